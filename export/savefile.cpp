@@ -1,0 +1,20 @@
+#include "export/savefile.h"
+
+#include <QSaveFile>
+
+namespace kpx {
+
+QString save_bytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+} // namespace kpx

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into the given folder. Usage: scripts/build.sh BUILD_DIR [cmake options]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1; shift
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" -j"$(nproc)"
