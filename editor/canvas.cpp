@@ -58,24 +58,24 @@ void Canvas::setPenWidth(int width)
 }
 
 // The pen covers the pixels whose centres lie within half the pen width of the stamp's
-// centre: the pixel centre for odd widths, its top-left corner for even ones.
+// centre: the centre of pixel (cx, cy) for odd widths, its top-left corner for even ones.
 void Canvas::stamp(int cx, int cy, QRgb color)
 {
     const int w = m_penWidth;
-    const int lo = -((w - 1) / 2);
-    const int hi = w / 2;
+    const int lo = -(w / 2);
+    const int hi = (w - 1) / 2;
     if (cx + hi < 0 || cy + hi < 0 || cx + lo >= Width || cy + lo >= Height) return;
-    const double centre = (w % 2) ? 0.5 : 0.0;
+    const double shift = (w % 2) ? 0.0 : 0.5;
     const double r2 = (w / 2.0) * (w / 2.0);
     for (int dy = lo; dy <= hi; ++dy) {
         const int y = cy + dy;
         if (y < 0 || y >= Height) continue;
         auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
-        const double fy = dy + 0.5 - centre;
+        const double fy = dy + shift;
         for (int dx = lo; dx <= hi; ++dx) {
             const int x = cx + dx;
             if (x < 0 || x >= Width) continue;
-            const double fx = dx + 0.5 - centre;
+            const double fx = dx + shift;
             if (fx * fx + fy * fy <= r2) line[x] = color | 0xFF000000u;
         }
     }

@@ -54,10 +54,44 @@ constexpr QRgb rgb_of(std::uint32_t pixel)
 }
 inline QRgb console_rgb(int color) { return rgb_of(kConsoleColors[color].pixel); }
 
+namespace detail {
+// Every console colour is built from the channel levels 0x00, 0x80, 0xC0 and 0xFF, so a pixel
+// is classified by turning each channel into a 2-bit level code and looking the 6-bit key up.
+struct Classifier {
+    std::array<signed char, 256> level{};
+    std::array<signed char, 64> color{};
+
+    constexpr Classifier()
+    {
+        for (auto &l : level) l = -1;
+        level[0x00] = 0;
+        level[0x80] = 1;
+        level[0xC0] = 2;
+        level[0xFF] = 3;
+        for (auto &c : color) c = kInvalidColor;
+        for (int n = 0; n < 16; ++n) {
+            const std::uint32_t p = kConsoleColors[n].pixel;
+            color[level[p & 0xFF] * 16 + level[(p >> 8) & 0xFF] * 4 + level[(p >> 16) & 0xFF]] =
+                static_cast<signed char>(n);
+        }
+    }
+    constexpr int classify(unsigned r, unsigned g, unsigned b) const
+    {
+        const int lr = level[r], lg = level[g], lb = level[b];
+        if ((lr | lg | lb) < 0) return kInvalidColor;
+        return color[lr * 16 + lg * 4 + lb];
+    }
+};
+inline constexpr Classifier kClassifier;
+} // namespace detail
+
 // The console colour number whose pixel value equals `pixel` exactly, or kInvalidColor.
 int console_color_of(PixelValue pixel);
 // The same for an opaque Qt colour (the alpha byte is ignored).
-int console_color_of_rgb(QRgb rgb);
+inline int console_color_of_rgb(QRgb rgb)
+{
+    return detail::kClassifier.classify(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
 
 enum class PairVariant { Paired, Basic };
 

@@ -26,39 +26,78 @@ constexpr ExportFormatInfo kFormats[] = {
      "Output to PCBoard @X Codes", ".PCB", "PCBviewer", kInvalidFilename, true, true, true},
 };
 
-constexpr char kCrLf[] = "\r\n";
+// ---------------------------------------------------------------------------------------------
+// Output: the file is at most ~90 KB, so the writers fill a buffer sized for the worst case
+// through a cursor and cut it to length at the end.
+
+struct Text {
+    char s[31];
+    unsigned char n = 0;
+    Text() = default;
+    explicit Text(const QByteArray &b) : n(static_cast<unsigned char>(b.size())) { std::memcpy(s, b.constData(), n); }
+};
+
+class Out {
+public:
+    Out(QByteArray &bytes, qsizetype worstCase) : m_bytes(bytes)
+    {
+        m_bytes.resize(worstCase);
+        m_begin = m_cursor = m_bytes.data();
+    }
+    ~Out() { m_bytes.truncate(m_cursor - m_begin); }
+    void put(const Text &t) { std::memcpy(m_cursor, t.s, sizeof t.s); m_cursor += t.n; }
+    void put(char c) { *m_cursor++ = c; }
+    template <std::size_t N> void put(const char (&literal)[N])
+    {
+        std::memcpy(m_cursor, literal, N - 1);
+        m_cursor += N - 1;
+    }
+
+private:
+    QByteArray &m_bytes;
+    char *m_begin;
+    char *m_cursor;
+};
+
+// Worst cases: a code before every cell; the longest BASIC line for every cell. The memcpy of a
+// whole Text may run up to 30 bytes past the last code, hence the slack.
+constexpr qsizetype kSlack = 32;
+constexpr qsizetype kCells46 = Canvas::ExportWidth * Canvas::ExportHeight;
+constexpr qsizetype kCells23 = kCells46 / 2;
 
 // ---------------------------------------------------------------------------------------------
-// Cell and line forms of each format. The walks below own the order of cells and the handling
-// of pixels outside the 16 colours; a format only says how a cell and a line end are written.
+// Cell and line forms of each format, precomputed once. The walks below own the order of the
+// cells and the handling of pixels outside the 16 colours; a format only says how a cell and a
+// line end are written.
 
-// Text forms precomputed once: every attribute's code, every colour's foreground sequence.
 struct Codes {
-    QByteArray ansiAttr[8][16];
-    QByteArray pcbAttr[8][16];
-    QByteArray ansiFg[16];
-    QByteArray basCell[16][16];   // paired BASIC cell line by (upper, lower) number, rows 3 to 6
-    QByteArray basSame[16];       // row 2: "Color L,0 : Print " + block
+    PairedCell paired[16][16];    // the paired cell of every (upper, lower) pair
+    Text ansiAttr[8][16];
+    Text pcbAttr[8][16];
+    Text ansiFg[16];
+    Text basCell[16][16];         // paired BASIC cell line by (upper, lower) number, rows 3 to 6
+    Text basSame[16];             // row 2: "Color L,0 : Print " and a block
     Codes()
     {
         for (int b = 0; b < 8; ++b)
             for (int f = 0; f < 16; ++f) {
-                ansiAttr[b][f] = ansi_attribute_sequence({b, f});
-                pcbAttr[b][f] = pcboard_code({b, f});
+                ansiAttr[b][f] = Text(ansi_attribute_sequence({b, f}));
+                pcbAttr[b][f] = Text(pcboard_code({b, f}));
             }
         for (int c = 0; c < 16; ++c) {
-            ansiFg[c] = ansi_foreground_sequence(c);
-            basSame[c] = "Color " + QByteArray::number(c) + ",0 : Print \"\xDB\";\r\n";
+            ansiFg[c] = Text(ansi_foreground_sequence(c));
+            basSame[c] = Text("Color " + QByteArray::number(c) + ",0 : Print \"\xDB\";\r\n");
             for (int l = 0; l < 16; ++l) {
+                paired[c][l] = pair_cell(c, l, PairVariant::Paired);
                 // Rows 3 to 6 always read "Color foreground,background". They also serve equal
                 // numbers from different pixel values (a pixel outside the 16 colours took the
                 // previous cell's number): both normal is row 5, both bright row 6.
                 PairedCell cell = pair_cell(c, l, PairVariant::Basic);
                 if (c == l)
                     cell = {{is_bright(c) ? c - 8 : c, c}, GlyphLower, false};
-                basCell[c][l] = "Color " + QByteArray::number(cell.attribute.foreground) + ","
-                                + QByteArray::number(cell.attribute.background) + ": Print \""
-                                + char(cell.glyph) + "\";\r\n";
+                basCell[c][l] = Text("Color " + QByteArray::number(cell.attribute.foreground) + ","
+                                     + QByteArray::number(cell.attribute.background) + ": Print \""
+                                     + char(cell.glyph) + "\";\r\n");
             }
         }
     }
@@ -81,49 +120,49 @@ inline const QRgb *row(const Canvas &canvas, int y)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Paired walk: 23 lines of 78 cells, upper pixel (x, y) over lower pixel (x, y + 1).
+// Paired cells: 23 lines of 78 cells, upper pixel (x, y) over lower pixel (x, y + 1).
 
 // ANSI and PCBoard: an attribute code at the start of each line and wherever it changes;
 // the first pixel outside the 16 colours ends the file where it stands.
-template <typename CodeOf>
-void writePairedCoded(const Canvas &canvas, ExportResult &out, CodeOf codeOf, const char *closing)
+void writePairedCoded(const Canvas &canvas, ExportResult &result, const Text (&code)[8][16],
+                      const Text &closing)
 {
-    QByteArray &bytes = out.bytes;
-    bytes.reserve(20000);
+    const Codes &c = codes();
+    Out out(result.bytes, kCells23 * (10 + 1) + 23 * 2 + 12 + kSlack);
     bool lineStart = true;
     CellAttribute previous;
     const auto invalid = walk_paired(
         canvas,
         [&](int u, int l) {
-            const PairedCell cell = pair_cell(u, l, PairVariant::Paired);
-            out.downgrades += cell.downgraded;
-            if (lineStart || !(cell.attribute == previous)) bytes += codeOf(cell.attribute);
-            bytes += char(cell.glyph);
+            const PairedCell &cell = c.paired[u][l];
+            result.downgrades += cell.downgraded;
+            if (lineStart || !(cell.attribute == previous))
+                out.put(code[cell.attribute.background][cell.attribute.foreground]);
+            out.put(char(cell.glyph));
             previous = cell.attribute;
             lineStart = false;
         },
         [&](int y) {
             if (y == Canvas::ExportHeight - 2) {
-                bytes += closing;
-                bytes += kCrLf;
+                out.put(closing);
+                out.put("\r\n");
             }
-            bytes += kCrLf;
+            out.put("\r\n");
             lineStart = true;
         });
     if (invalid) {
-        out.invalidColor = true;
-        out.invalidAt = *invalid;
+        result.invalidColor = true;
+        result.invalidAt = *invalid;
     }
 }
 
 // BASIC: one line per cell; a pixel outside the 16 colours keeps the previous cell's number
 // for its half. The previous numbers belong to the whole run and carry across line ends.
-void writePairedBasic(const Canvas &canvas, ExportResult &out)
+void writePairedBasic(const Canvas &canvas, ExportResult &result)
 {
     const Codes &c = codes();
-    QByteArray &bytes = out.bytes;
-    bytes.reserve(46000);
-    bytes += kBasHead;
+    Out out(result.bytes, 64 + kCells23 * 25 + 23 * 21 + kSlack);
+    out.put(kBasHead);
     int u = 0, l = 0;
     for (int y = 0; y < Canvas::ExportHeight; y += 2) {
         const QRgb *upper = row(canvas, y), *lower = row(canvas, y + 1);
@@ -132,13 +171,13 @@ void writePairedBasic(const Canvas &canvas, ExportResult &out)
             if (const int n = console_color_of_rgb(up); n != kInvalidColor) u = n;
             if (const int n = console_color_of_rgb(lo); n != kInvalidColor) l = n;
             // Rows 1 and 2 compare the pixel values themselves, rows 3 to 6 the numbers.
-            if (up == 0 && lo == 0) bytes += kBasBlack;
-            else if (up == lo) bytes += c.basSame[l];
-            else bytes += c.basCell[u][l];
+            if (up == 0 && lo == 0) out.put(kBasBlack);
+            else if (up == lo) out.put(c.basSame[l]);
+            else out.put(c.basCell[u][l]);
         }
-        bytes += kBasLineEnd;
+        out.put(kBasLineEnd);
     }
-    bytes += kBasTail;
+    out.put(kBasTail);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,44 +185,41 @@ void writePairedBasic(const Canvas &canvas, ExportResult &out)
 // from the last one written anywhere in the file (the comparison runs across line ends); a
 // pixel outside the 16 colours is a bare block in the colour set before it.
 
-template <typename CodeOf>
-void writeSingleCoded(const Canvas &canvas, ExportResult &out, CodeOf codeOf)
+void writeSingleCoded(const Canvas &canvas, ExportResult &result, const Text (&code)[16])
 {
-    QByteArray &bytes = out.bytes;
-    bytes.reserve(30000);
+    Out out(result.bytes, kCells46 * (7 + 1) + 46 * 2 + kSlack);
     int last = kInvalidColor;
     for (int y = 0; y < Canvas::ExportHeight; ++y) {
         const QRgb *line = row(canvas, y);
         for (int x = 0; x < Canvas::ExportWidth; ++x) {
             const int n = console_color_of_rgb(line[x]);
             if (n != kInvalidColor && n != last) {
-                bytes += codeOf(n);
+                out.put(code[n]);
                 last = n;
             }
-            bytes += char(GlyphFull);
+            out.put(char(GlyphFull));
         }
-        bytes += kCrLf;
+        out.put("\r\n");
     }
 }
 
 // BASIC, one pixel per cell: every cell is a full block in the row 2 form
-// ("Color N,0 : Print" + block), every pixel row ends with the line-end line.
-void writeSingleBasic(const Canvas &canvas, ExportResult &out)
+// ("Color N,0 : Print" and a block), every pixel row ends with the line-end line.
+void writeSingleBasic(const Canvas &canvas, ExportResult &result)
 {
     const Codes &c = codes();
-    QByteArray &bytes = out.bytes;
-    bytes.reserve(90000);
-    bytes += kBasHead;
+    Out out(result.bytes, 64 + kCells46 * 25 + 46 * 21 + kSlack);
+    out.put(kBasHead);
     int n = 0;
     for (int y = 0; y < Canvas::ExportHeight; ++y) {
         const QRgb *line = row(canvas, y);
         for (int x = 0; x < Canvas::ExportWidth; ++x) {
             if (const int m = console_color_of_rgb(line[x]); m != kInvalidColor) n = m;
-            bytes += c.basSame[n];
+            out.put(c.basSame[n]);
         }
-        bytes += kBasLineEnd;
+        out.put(kBasLineEnd);
     }
-    bytes += kBasTail;
+    out.put(kBasTail);
 }
 
 } // namespace
@@ -209,30 +245,16 @@ const ExportFormatInfo *export_format_by_cli_name(QByteArrayView name)
 ExportResult write_export(ExportFormat format, const Canvas &canvas)
 {
     const Codes &c = codes();
-    ExportResult out;
+    ExportResult result;
     switch (format) {
-    case ExportFormat::Ansi46:
-        writeSingleCoded(canvas, out, [&](int n) -> const QByteArray & { return c.ansiFg[n]; });
-        break;
-    case ExportFormat::Pcb46:
-        writeSingleCoded(canvas, out, [&](int n) -> const QByteArray & { return c.pcbAttr[0][n]; });
-        break;
-    case ExportFormat::Bas46:
-        writeSingleBasic(canvas, out);
-        break;
-    case ExportFormat::Ansi23:
-        writePairedCoded(canvas, out, [&](CellAttribute a) -> const QByteArray & {
-            return c.ansiAttr[a.background][a.foreground]; }, "\x1b[0;37;40m");
-        break;
-    case ExportFormat::Pcb23:
-        writePairedCoded(canvas, out, [&](CellAttribute a) -> const QByteArray & {
-            return c.pcbAttr[a.background][a.foreground]; }, "@X07");
-        break;
-    case ExportFormat::Bas23:
-        writePairedBasic(canvas, out);
-        break;
+    case ExportFormat::Ansi46: writeSingleCoded(canvas, result, c.ansiFg); break;
+    case ExportFormat::Pcb46: writeSingleCoded(canvas, result, c.pcbAttr[0]); break;
+    case ExportFormat::Bas46: writeSingleBasic(canvas, result); break;
+    case ExportFormat::Ansi23: writePairedCoded(canvas, result, c.ansiAttr, Text(QByteArray("\x1b[0;37;40m"))); break;
+    case ExportFormat::Pcb23: writePairedCoded(canvas, result, c.pcbAttr, Text(QByteArray("@X07"))); break;
+    case ExportFormat::Bas23: writePairedBasic(canvas, result); break;
     }
-    return out;
+    return result;
 }
 
 } // namespace kpx

@@ -1,4 +1,222 @@
+// Runs the built kpx-convert on real files in a temporary folder.
+#include "editor/canvas.h"
+#include "export/writers.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
-class Tst : public QObject { Q_OBJECT private slots: void placeholder() {} };
-QTEST_GUILESS_MAIN(Tst)
+
+using namespace kpx;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+QString converter()
+{
+    return qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-convert");
+}
+
+Run run(const QStringList &args)
+{
+    QProcess p;
+    p.start(converter(), args);
+    if (!p.waitForFinished(30000)) qFatal("kpx-convert did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A 90 x 50 picture of normal console colours (larger than the canvas) with one downgraded
+// cell, and one copy with a pixel outside the 16 colours.
+QImage consolePicture()
+{
+    QImage image(90, 50, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, console_rgb((x / 3 + y) % 8));
+    image.setPixel(0, 0, console_rgb(8));
+    image.setPixel(0, 1, console_rgb(12));
+    return image;
+}
+
+Canvas canvasOf(const QImage &image, int background = 0)
+{
+    Canvas c;
+    c.setBackgroundColor(console_rgb(background));
+    c.setBasePicture(image);
+    return c;
+}
+
+} // namespace
+
+class TestKpxConvert : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void writesWhatTheExportWrites_data();
+    void writesWhatTheExportWrites();
+    void backgroundFillsTheRest();
+    void invalidColorLeavesPartialFile();
+    void check();
+    void badInput_data();
+    void badInput();
+    void failedWriteKeepsExistingFile();
+    void help();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+    QString m_picture, m_dirty;
+};
+
+void TestKpxConvert::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFileInfo(converter()).isExecutable());
+    m_picture = path("picture.bmp");
+    QVERIFY(consolePicture().save(m_picture, "BMP"));
+    QImage dirty = consolePicture();
+    dirty.setPixel(10, 3, qRgb(1, 2, 3));
+    m_dirty = path("dirty.png");
+    QVERIFY(dirty.save(m_dirty, "PNG"));
+}
+
+void TestKpxConvert::writesWhatTheExportWrites_data()
+{
+    QTest::addColumn<int>("format");
+    for (const auto &info : export_formats()) QTest::newRow(info.cliName) << int(info.format);
+}
+
+void TestKpxConvert::writesWhatTheExportWrites()
+{
+    QFETCH(int, format);
+    const ExportFormatInfo &info = export_format_info(ExportFormat(format));
+    const QString out = path(QStringLiteral("out.") + info.cliName);
+    const Run r = run({"--format", info.cliName, m_picture, out});
+    QCOMPARE(r.exitCode, 0);
+    const ExportResult expected = write_export(info.format, canvasOf(consolePicture()));
+    QCOMPARE(readAll(out), expected.bytes);
+    QCOMPARE(r.err.contains("Warning -- 1 partial color downgrade(s)."), info.reportsDowngrades);
+}
+
+void TestKpxConvert::backgroundFillsTheRest()
+{
+    QImage small(10, 10, QImage::Format_RGB32);
+    small.fill(console_rgb(15));
+    QVERIFY(small.save(path("small.bmp"), "BMP"));
+    QCOMPARE(run({"--background", "4", "--format", "ans46", path("small.bmp"), path("small.ans")}).exitCode, 0);
+    QCOMPARE(readAll(path("small.ans")), write_export(ExportFormat::Ansi46, canvasOf(small, 4)).bytes);
+    QVERIFY(readAll(path("small.ans")).contains("\x1b[0;31m"));
+    QCOMPARE(run({"--background", "16", "--format", "ans46", path("small.bmp"), path("x.ans")}).exitCode, 1);
+}
+
+void TestKpxConvert::invalidColorLeavesPartialFile()
+{
+    for (const char *format : {"ans23", "pcb23"}) {
+        const QString out = path(QStringLiteral("dirty.") + format);
+        const Run r = run({"--format", format, m_dirty, out});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY(r.err.contains("Invalid Color."));
+        const ExportResult expected = write_export(export_format_by_cli_name(format)->format, canvasOf(QImage(m_dirty)));
+        QVERIFY(expected.invalidColor);
+        QCOMPARE(readAll(out), expected.bytes);
+    }
+    // The one-pixel-per-cell and BASIC exports write the whole file.
+    QCOMPARE(run({"--format", "ans46", m_dirty, path("dirty.ans")}).exitCode, 0);
+    QCOMPARE(run({"--format", "bas23", m_dirty, path("dirty.bas")}).exitCode, 0);
+}
+
+void TestKpxConvert::check()
+{
+    Run r = run({"--check", m_picture});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("reduction_needed=no\npaired_downgrades=1\n"));
+    r = run({"--check", m_dirty});
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(r.out, QByteArray("reduction_needed=yes\nfirst_invalid=10,3\npaired_downgrades=1\n"));
+}
+
+void TestKpxConvert::badInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("bytes");   // written to "input.bmp" first when not empty
+    QTest::newRow("missing input") << QStringList{"--format", "ans23", "/nonexistent/x.bmp", "@out"} << 2 << QByteArray();
+    QTest::newRow("empty input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("");
+    QTest::newRow("corrupt input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("BM not really");
+    QTest::newRow("folder as input") << QStringList{"--format", "ans23", "@dir", "@out"} << 2 << QByteArray();
+    QTest::newRow("unknown format") << QStringList{"--format", "ans80", "@pic", "@out"} << 1 << QByteArray();
+    QTest::newRow("no format") << QStringList{"@pic", "@out"} << 1 << QByteArray();
+    QTest::newRow("missing output") << QStringList{"--format", "ans23", "@pic"} << 1 << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--colour", "@pic", "@out"} << 1 << QByteArray();
+    QTest::newRow("missing output folder") << QStringList{"--format", "ans23", "@pic", "@nodir"} << 4 << QByteArray();
+    QTest::newRow("disk full") << QStringList{"--format", "bas23", "@pic", "/dev/full"} << 4 << QByteArray();
+}
+
+void TestKpxConvert::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, bytes);
+    const QString in = path("input.bmp");
+    QFile::remove(in);
+    if (args.contains("@in") && (!bytes.isNull())) {
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QDir(m_dir.path()).mkpath("folder.bmp");
+    for (QString &a : args) {
+        if (a == "@in") a = in;
+        else if (a == "@out") a = path("out.ans");
+        else if (a == "@pic") a = m_picture;
+        else if (a == "@dir") a = path("folder.bmp");
+        else if (a == "@nodir") a = path("no/such/folder/out.ans");
+    }
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY(r.err.startsWith("kpx-convert: "));
+    QCOMPARE(r.err.count('\n'), 1);   // one line
+    QVERIFY(r.out.isEmpty());
+    if (exitCode != 4) QVERIFY(!QFile::exists(path("out.ans")));
+    QFileInfo devFull("/dev/full");
+    QVERIFY(!devFull.exists() || !devFull.isFile());   // never replaced by a regular file
+}
+
+void TestKpxConvert::failedWriteKeepsExistingFile()
+{
+    // A file-size limit makes the write fail half way (as root too, where permissions don't).
+    const QString out = path("kept.ans");
+    {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    QProcess p;
+    p.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --format bas23 \"$1\" \"$2\"",
+                        converter(), m_picture, out});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 4);
+    QVERIFY(p.readAllStandardError().contains("cannot write"));
+    QCOMPARE(readAll(out), QByteArray("precious"));
+    QCOMPARE(QDir(m_dir.path()).entryList({"kept.ans*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ans"});
+}
+
+void TestKpxConvert::help()
+{
+    const Run r = run({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const auto &info : export_formats()) QVERIFY(r.out.contains(info.cliName));
+    for (const char *option : {"--format", "--check", "--background", "Exit status"}) QVERIFY(r.out.contains(option));
+}
+
+QTEST_GUILESS_MAIN(TestKpxConvert)
 #include "tst_kpx_convert.moc"
