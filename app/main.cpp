@@ -1,11 +1,15 @@
-// Until the main window arrives the program shows what the converter can do.
-#include <QProcess>
-#include <QCoreApplication>
-#include <QDir>
+#include "app/application.h"
+
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString convert = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kpx-convert"));
-    return QProcess::execute(convert, {QStringLiteral("--help")});
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KPX"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH));
+    QApplication::setQuitOnLastWindowClosed(false);
+    kpx::install_font_substitutions();
+    kpx::Application app;
+    app.start();
+    return QApplication::exec();
 }

@@ -1,0 +1,61 @@
+#include "app/application.h"
+
+#include "app/mainwindow.h"
+#include "app/splash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+
+namespace kpx {
+
+void install_font_substitutions()
+{
+    const QStringList families = QFontDatabase::families();
+    // The small labels need a narrow face to fit their boxes.
+    const struct { const char *wanted; QStringList faces; } table[] = {
+        {"MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Arial", "Sans Serif"}},
+        {"Small Fonts", {"DejaVu Sans Condensed", "Nimbus Sans Narrow", "Liberation Sans Narrow", "DejaVu Sans"}},
+    };
+    for (const auto &row : table)
+        if (!families.contains(QString::fromLatin1(row.wanted)))
+            QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
+}
+
+Application::Application()
+{
+    m_state.programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+Application::~Application() = default;
+
+void Application::start()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Splash splash(Splash::randomPicture());
+
+    m_main = std::make_unique<MainWindow>(m_state);
+    m_main->quitProgram = [this] { quit_program(); };
+
+    const QRect outer = m_main->frameGeometry();
+    splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
+    splash.show();
+    splash.repaint();
+
+    m_state.fileTitle = QStringLiteral("UNTITLED");
+
+    splash.hide();
+    QGuiApplication::restoreOverrideCursor();
+    m_main->update_view();
+    m_main->show();
+}
+
+void Application::quit_program()
+{
+    if (m_quitting) return;
+    m_quitting = true;
+    m_main->hide();
+    QCoreApplication::exit(0);
+}
+
+} // namespace kpx

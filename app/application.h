@@ -1,0 +1,36 @@
+// The program's run: start-up, the windows it owns, and the one way out.
+#pragma once
+
+#include "app/appstate.h"
+
+#include <QObject>
+#include <memory>
+
+namespace kpx {
+
+class MainWindow;
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Splash, main window, settings; returns with the main window shown.
+    void start();
+    // Saves the settings, hides the main window and ends the event loop.
+    void quit_program();
+
+    AppState &state() { return m_state; }
+    MainWindow &mainWindow() { return *m_main; }
+
+private:
+    AppState m_state;
+    std::unique_ptr<MainWindow> m_main;
+    bool m_quitting = false;
+};
+
+// Maps the classic dialog fonts to faces this machine has.
+void install_font_substitutions();
+
+} // namespace kpx

@@ -1,0 +1,27 @@
+#include "app/look.h"
+
+#include <QPainter>
+
+namespace kpx {
+
+QFont small_font()
+{
+    QFont f(QStringLiteral("Small Fonts"), 6);
+    f.setBold(false);   // resolved explicitly, so a window's bold font is not inherited
+    return f;
+}
+
+QPixmap asset_pixmap(const QString &name, QSize size)
+{
+    QPixmap p(QStringLiteral(":/assets/%1.png").arg(name));
+    if (!p.isNull()) return p;
+    p = QPixmap(size);
+    p.fill(QColor(160, 160, 160));
+    QPainter painter(&p);
+    painter.setPen(Qt::white);
+    painter.setFont(small_font());
+    painter.drawText(p.rect(), Qt::AlignCenter, name.section(QLatin1Char('_'), 1, 1));
+    return p;
+}
+
+} // namespace kpx

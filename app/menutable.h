@@ -1,0 +1,46 @@
+// The main window's menu bar as data: built in this order, found by name.
+#pragma once
+
+namespace kpx {
+
+struct MenuEntry {
+    const char *name;      // objectName of the menu or action ("-" entries are separators)
+    const char *parent;    // the menu it belongs to; nullptr for the menu bar
+    const char *caption;
+    const char *shortcut;  // QKeySequence text, or nullptr
+    bool submenu = false;
+    bool visible = true;
+    bool enabled = true;
+};
+
+// The Export submenu's entries come from the export format table (export/writers.h) and are
+// placed where "mnuExport" stands.
+inline constexpr MenuEntry kMenu[] = {
+    {"mnuFile", nullptr, "&File", nullptr, true},
+    {"mnuNew", "mnuFile", "&New", "Ctrl+N"},
+    {"mnuOpen", "mnuFile", "&Open/Import...", "Ctrl+O"},
+    {"mnuSave", "mnuFile", "&Save", nullptr, false, false, false},
+    {"mnuSaveAs", "mnuFile", "&Save...", "Ctrl+S"},
+    {"sep3", "mnuFile", "-", nullptr},
+    {"mnuCheckColors", "mnuFile", "Check Image Colors", nullptr},
+    {"mnuCheckColorsPP", "mnuFile", "Check Image Colors (paired pixel info)", nullptr},
+    {"mnuExport", "mnuFile", "&Export", nullptr, true},
+    {"sep", "mnuFile", "-", nullptr},
+    {"mnuOptions", "mnuFile", "&Preferences...", nullptr},
+    {"sep2", "mnuFile", "-", nullptr},
+    {"mnuExit", "mnuFile", "E&xit", nullptr},
+    {"mnuEdit", nullptr, "&Edit", nullptr, true},
+    {"mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},
+    {"sep5", "mnuEdit", "-", nullptr},
+    {"mnuCopy", "mnuEdit", "&Copy", "Ctrl+C"},
+    {"mnuPaste", "mnuEdit", "&Paste", "Ctrl+V"},
+    {"sep6", "mnuEdit", "-", nullptr},
+    {"mnuDither", "mnuEdit", "&Resample (dither, brightness, && contrast)", nullptr},
+    {"mnuBackground", "mnuEdit", "Select &Background Color", nullptr, false, false, false},
+    {"mnuHelp", nullptr, "&Help", nullptr, true},
+    {"mnuHelpContents", "mnuHelp", "&Contents", nullptr},
+    {"mnuSep", "mnuHelp", "-", nullptr},
+    {"mnuAbout", "mnuHelp", "&About KPX...", nullptr},
+};
+
+} // namespace kpx

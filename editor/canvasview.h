@@ -1,0 +1,45 @@
+// The zoomed view picEdit: canvas columns 0-77 and rows 0-45 at 6 x 6 pixels each, so the cell
+// under the pointer is exactly the pixel drawn there. It shows the picture it was last given.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace kpx {
+
+class CanvasView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int CellSize = 6;   // 90 twips
+    static constexpr int Columns = 78, Rows = 46;
+
+    explicit CanvasView(QWidget *parent = nullptr);
+
+    // The picture shown (a copy of the canvas); a null picture shows the window background.
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+
+    // The canvas cell under a position in view pixels; negative and beyond-the-edge positions
+    // give cells outside the canvas.
+    static QPoint cellAt(QPoint position);
+
+signals:
+    // Buttons as the tools count them: 1 left, 2 right, 4 middle; moves report the sum held.
+    void pressed(int button, QPoint position);
+    void moved(int buttons, QPoint position);
+    void released(int button, QPoint position);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    QImage m_picture;
+};
+
+// 1 left, 2 right, 4 middle, summed over the buttons given.
+int button_code(Qt::MouseButtons buttons);
+
+} // namespace kpx

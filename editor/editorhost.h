@@ -1,0 +1,26 @@
+// What the editor's parts need from the window that hosts them.
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace kpx {
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    // Gives the zoomed view a fresh copy of the canvas and repaints it.
+    virtual void update_view() = 0;
+    // Scans the canvas and shows or hides the colour-reduction notice.
+    virtual void check_colors() = 0;
+    // Shows or hides the colour-reduction notice.
+    virtual void setNoticeVisible(bool visible) = 0;
+    // The main window's caption.
+    virtual void setCaption(const QString &caption) = 0;
+    // The TEXT tool: runs the text dialog on the canvas; true when the text was applied.
+    virtual bool runTextDialog() = 0;
+    // Parent for the editor's own messages and dialogs.
+    virtual QWidget *hostWidget() = 0;
+};
+
+} // namespace kpx

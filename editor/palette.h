@@ -1,0 +1,60 @@
+// The 16 palette swatches, the two mouse-button colour patches and the brush size.
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <array>
+
+class QScrollBar;
+
+namespace kpx {
+
+struct AppState;
+
+struct Swatch {
+    int color;   // console colour number
+    int row;     // 0 top, 1 bottom
+    int column;  // 0..7
+};
+
+// Swatch index -> console colour and place: light colours on top, their dark forms below.
+inline constexpr std::array<Swatch, 16> kSwatches = {{
+    {15, 0, 0}, {0, 1, 0}, {8, 1, 1}, {7, 0, 1}, {4, 1, 2}, {12, 0, 2}, {6, 1, 3}, {14, 0, 3},
+    {2, 1, 4}, {10, 0, 4}, {3, 1, 5}, {11, 0, 5}, {1, 1, 6}, {9, 0, 6}, {5, 1, 7}, {13, 0, 7},
+}};
+
+class SwatchLabel : public QLabel {
+    Q_OBJECT
+public:
+    SwatchLabel(int index, QWidget *parent);
+signals:
+    void pressed(int index, int button);
+protected:
+    void mousePressEvent(QMouseEvent *) override;
+private:
+    int m_index;
+};
+
+class Palette : public QObject {
+    Q_OBJECT
+public:
+    // Builds the swatches, the patches and the brush size controls on `window`.
+    Palette(AppState &state, QWidget *window);
+
+    // A press on swatch i with button b (1 left, 2 right, 4 middle).
+    void pressSwatch(int index, int button);
+
+signals:
+    void brushSizeChanged(int size);
+
+private:
+    void showPatches();
+
+    AppState &m_state;
+    QLabel *m_left;
+    QLabel *m_right;
+    QScrollBar *m_size;
+    QLabel *m_readout;
+};
+
+} // namespace kpx
