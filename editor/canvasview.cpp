@@ -23,6 +23,7 @@ CanvasView::CanvasView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("picEdit"));
     setFixedSize(Columns * CellSize, Rows * CellSize);
     setCursor(Qt::UpArrowCursor);
+    setMouseTracking(true);   // the readout follows the pointer with or without a button held
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 

@@ -69,9 +69,10 @@ void ToolController::press(int button, QPoint position)
     case ToolKind::Line:
     case ToolKind::Box: {
         // LINE strokes belong to their button; a BOX drag starts with any button and keeps
-        // one flag for all of them.
+        // one flag for all of them. A second button pressed during a drag starts nothing:
+        // taking a new copy then would bake the rubber band into the picture.
         int *flag = kind == ToolKind::Box ? &m_state.leftStroke : strokeFlag(button);
-        if (!flag) break;
+        if (!flag || m_state.leftStroke || m_state.rightStroke) break;
         m_state.buffer.setBasePicture(m_state.sample.copy());
         *flag = 1;
         m_state.anchorX = at.x();
