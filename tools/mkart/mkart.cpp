@@ -839,11 +839,12 @@ int main(int argc, char **argv)
                           {"icon_32.png", icon_pixel({32, 2, 1, 2, 3, 2, 5, 2, 4})},
                           {"icon_48.png", icon_pixel({48, 3, 2, 3, 5, 4, 7, 3, 6})}});
     group("icon256", 2, 1, {{"icon_256.png", icon_large(256)}});
-    group("splash", 6, 2, {{"splash_0.png", splash_sunset_truecolor()},
-                           {"splash_1.png", splash_logo()},
-                           {"splash_2.png", splash_sunset_console()},
-                           {"splash_3.png", splash_city()},
-                           {"splash_4.png", splash_testcard()}});
+    const std::vector<std::pair<QString, QImage>> splashes = {{"splash_0.png", splash_sunset_truecolor()},
+                                                              {"splash_1.png", splash_logo()},
+                                                              {"splash_2.png", splash_sunset_console()},
+                                                              {"splash_3.png", splash_city()},
+                                                              {"splash_4.png", splash_testcard()}};
+    group("splash", 6, 2, splashes);
     std::vector<std::pair<QString, QImage>> tools;
     for (const char *tool : {"pixel", "line", "box", "text", "fill"}) {
         tools.emplace_back(QString("tool_%1_up.png").arg(tool), tool_button(tool, false));
@@ -854,7 +855,27 @@ int main(int argc, char **argv)
                           {"switch_on.png", switch_icon(true)},
                           {"switch_off.png", switch_icon(false)},
                           {"notice.png", notice()}});
-    if (!sheetDir.isEmpty())
+    if (!sheetDir.isEmpty()) {
         save(QDir(sheetDir).filePath("sheet_actual_size.png"), contact_sheet(everything, 1, 6));
+        // The pictures in place: the left column of the main window, and the splash window.
+        QImage column = blank(146, 328, qRgb(192, 192, 192));
+        for (int i = 0; i < 5; ++i) {
+            static const QPoint at[] = {{6, 76}, {42, 76}, {78, 76}, {6, 100}, {42, 100}};
+            blit(column, tools[size_t(i) * 2 + (i == 0 ? 1 : 0)].second, at[i].x(), at[i].y());
+        }
+        blit(column, notice(), 9 + 48, 192 + 8);
+        QImage m = mouse();
+        fill(m, 9, 8, 7, 6, con(White));
+        fill(m, 17, 8, 5, 6, con(Black));
+        blit(column, m, 113, 283);
+        std::vector<QImage> shown = {column.copy(0, 60, 146, 268)};
+        for (const auto &[name, picture] : splashes) {
+            QImage window = blank(181, 70, qRgb(192, 192, 192));
+            bevel(window, 3, 0, 175, 66, con(White), con(DGrey));
+            blit(window, picture, 48, 13);
+            shown.push_back(window);
+        }
+        save(QDir(sheetDir).filePath("sheet_in_place.png"), contact_sheet(shown, 2, 3));
+    }
     return failures == 0 ? 0 : 1;
 }
