@@ -28,11 +28,14 @@ const QRgb Red = console_rgb(12);
 const QRgb Yellow = console_rgb(14);
 const QRgb Blue = console_rgb(1);
 
+// Owns the timers of drive(); each test's leftovers are removed at its end.
+QObject *drivers = nullptr;
+
 // Calls `step` from the event loop every few milliseconds until it returns true; this is how the
 // modal windows are driven. Gives up (closing what is open) after a few seconds.
 void drive(std::function<bool()> step)
 {
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(drivers);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, step, tries] {
         bool done = step();
@@ -119,6 +122,7 @@ private:
 
 void TstTextDialog::init()
 {
+    drivers = new QObject;
     state = new AppState;
     state->sample.setBackgroundColor(Blue);
     state->sample.drawBox({2, 2}, {60, 40}, console_rgb(10));
@@ -131,6 +135,8 @@ void TstTextDialog::init()
 
 void TstTextDialog::cleanup()
 {
+    delete drivers;
+    drivers = nullptr;
     delete dlg;
     delete state;
     dlg = nullptr;
@@ -512,7 +518,8 @@ void TstTextDialog::characterMap()
 
     // None installed: the user is told.
     QStringList messages;
-    answerMessages(&messages, [&] { return !messages.isEmpty(); });
+    bool done = false;
+    answerMessages(&messages, [&] { return done; });
     child<QPushButton>("cmdChar")->click();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("gucharmap")), qPrintable(messages[0]));
@@ -528,6 +535,7 @@ void TstTextDialog::characterMap()
     child<QPushButton>("cmdChar")->click();
     QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("started-0"))));
     QVERIFY(messages.isEmpty());
+    done = true;
 #endif
 }
 
