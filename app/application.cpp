@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/splash.h"
+#include "texttool/textdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,16 @@ void Application::start()
     splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
     splash.show();
     splash.repaint();
+
+    // The dialogs that live for the whole run, hidden until used.
+    m_text = new TextDialog(m_state, m_main.get());
+    connect(m_text, &TextDialog::canvasChanged, m_main.get(), [this] { m_main->update_view(); });
+    m_main->textDialog = [this] {
+        m_state.dialogResult = 0;
+        m_text->start(m_state.sample.copy());
+        m_text->exec();
+        return m_state.dialogResult == 1;
+    };
 
     m_state.fileTitle = QStringLiteral("UNTITLED");
 

@@ -9,6 +9,7 @@
 namespace kpx {
 
 class MainWindow;
+class TextDialog;
 
 class Application : public QObject {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
 private:
     AppState m_state;
     std::unique_ptr<MainWindow> m_main;
+    TextDialog *m_text = nullptr;   // owned by the main window
     bool m_quitting = false;
 };
 

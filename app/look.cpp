@@ -1,5 +1,7 @@
 #include "app/look.h"
 
+#include "assets/artwork.h"
+
 #include <QPainter>
 
 namespace kpx {
@@ -13,6 +15,8 @@ QFont small_font()
 
 QPixmap asset_pixmap(const QString &name, QSize size)
 {
+    static const bool registered = (init_artwork(), true);
+    Q_UNUSED(registered);
     QPixmap p(QStringLiteral(":/assets/%1.png").arg(name));
     if (!p.isNull()) return p;
     p = QPixmap(size);
