@@ -1,0 +1,27 @@
+// Picture bytes, as a file from the user's disk, through the loader onto the canvas and out
+// through every writer. The decoder is chosen from the content, as for a mislabelled file.
+#include "editor/canvas.h"
+#include "export/colorcheck.h"
+#include "export/writers.h"
+#include "imaging/pictureloader.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);   // image format plugins are found through it
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const kpx::LoadedPicture picture = kpx::load_picture_data(bytes);
+    if (!picture.ok()) return 0;
+    kpx::Canvas canvas;
+    canvas.setBasePicture(picture.image);
+    for (const auto &info : kpx::export_formats()) (void)kpx::write_export(info.format, canvas);
+    (void)kpx::paired_downgrade_check(canvas);
+    return 0;
+}
