@@ -104,16 +104,18 @@ std::array<double, 3> distance_coordinates(double r, double g, double b, Working
     return {r, g, b};
 }
 
-// The nearest console colour of every colour on a grid of 64 steps per channel, spaced evenly
-// in the gamma-encoded values; a colour is looked up at its nearest grid point. Built once
-// per working space and distance (a few milliseconds), then one table read per pixel.
-constexpr int kGridBits = 6;
-constexpr int kGrid = 1 << kGridBits;
-constexpr int kLinearSteps = 4096;
-
+// The nearest console colour of every colour on a grid spaced evenly in the working space; a
+// colour is looked up at its nearest grid point. Built once per working space and distance,
+// then one read per pixel. Error diffusion uses 32 steps per channel: the table (32 KiB) stays
+// in the fastest cache, which matters because every pixel waits for the one before it, and
+// since the error passed on is measured from the exact colour the coarser grid costs nothing
+// measurable. Nearest and ordered use 64 steps: their pixels are independent, and their
+// result is the looked-up colour itself.
+template <int Bits>
 struct NearestTable {
-    std::vector<unsigned char> color;                 // kGrid^3 console colour numbers
-    std::array<unsigned char, kLinearSteps + 1> linearCode{}; // linear value -> grid step
+    static constexpr int kGridBits = Bits;
+    static constexpr int kGrid = 1 << Bits;
+    std::vector<unsigned char> color;   // kGrid^3 console colour numbers
 
     NearestTable(WorkingSpace space, ColorDistance d) : color(size_t(kGrid) * kGrid * kGrid)
     {
@@ -124,7 +126,10 @@ struct NearestTable {
                                           srgb_to_linear(qBlue(c) / 255.0f), space, d);
         }
         std::array<double, kGrid> lin;
-        for (int k = 0; k < kGrid; ++k) lin[k] = srgb_to_linear(float(k) / float(kGrid - 1));
+        for (int k = 0; k < kGrid; ++k) {
+            const float u = float(k) / float(kGrid - 1);
+            lin[k] = space == WorkingSpace::Linear ? u : srgb_to_linear(u);
+        }
         for (int r = 0; r < kGrid; ++r)
             for (int g = 0; g < kGrid; ++g)
                 for (int b = 0; b < kGrid; ++b) {
@@ -141,30 +146,29 @@ struct NearestTable {
                     }
                     color[(size_t(r) << (2 * kGridBits)) | (size_t(g) << kGridBits) | size_t(b)] = static_cast<unsigned char>(best);
                 }
-        for (int i = 0; i <= kLinearSteps; ++i)
-            linearCode[i] = static_cast<unsigned char>(std::lround(linear_to_srgb(double(i) / kLinearSteps) * (kGrid - 1)));
     }
 };
 
-template <WorkingSpace S, ColorDistance D>
-const NearestTable &nearest_table_of()
+template <int Bits, WorkingSpace S, ColorDistance D>
+const NearestTable<Bits> &nearest_table_of()
 {
-    static const NearestTable t(S, D);
+    static const NearestTable<Bits> t(S, D);
     return t;
 }
 
-const NearestTable &nearest_table(WorkingSpace s, ColorDistance d)
+template <int Bits>
+const NearestTable<Bits> &nearest_table(WorkingSpace s, ColorDistance d)
 {
     using W = WorkingSpace;
     using C = ColorDistance;
     if (s == W::Gamma) {
-        if (d == C::Rgb) return nearest_table_of<W::Gamma, C::Rgb>();
-        if (d == C::Oklab) return nearest_table_of<W::Gamma, C::Oklab>();
-        return nearest_table_of<W::Gamma, C::Cielab>();
+        if (d == C::Rgb) return nearest_table_of<Bits, W::Gamma, C::Rgb>();
+        if (d == C::Oklab) return nearest_table_of<Bits, W::Gamma, C::Oklab>();
+        return nearest_table_of<Bits, W::Gamma, C::Cielab>();
     }
-    if (d == C::Rgb) return nearest_table_of<W::Linear, C::Rgb>();
-    if (d == C::Oklab) return nearest_table_of<W::Linear, C::Oklab>();
-    return nearest_table_of<W::Linear, C::Cielab>();
+    if (d == C::Rgb) return nearest_table_of<Bits, W::Linear, C::Rgb>();
+    if (d == C::Oklab) return nearest_table_of<Bits, W::Linear, C::Oklab>();
+    return nearest_table_of<Bits, W::Linear, C::Cielab>();
 }
 
 float working_value(float level255, WorkingSpace space)
@@ -210,21 +214,13 @@ const Setup &setup_for(int brightness, int contrast, WorkingSpace space)
     return s;
 }
 
-// Grid step of one working-space channel value.
-template <WorkingSpace S>
-inline unsigned grid_step(const NearestTable &t, float v)
+// The table entry nearest to a working-space colour.
+template <int Bits>
+inline int nearest(const NearestTable<Bits> &t, const float v[3])
 {
-    if constexpr (S == WorkingSpace::Gamma) {
-        return unsigned(std::clamp(v, 0.0f, 1.0f) * float(kGrid - 1) + 0.5f);
-    } else {
-        return t.linearCode[unsigned(std::clamp(v, 0.0f, 1.0f) * float(kLinearSteps) + 0.5f)];
-    }
-}
-
-template <WorkingSpace S>
-inline int nearest(const NearestTable &t, const float v[3])
-{
-    return t.color[(grid_step<S>(t, v[0]) << (2 * kGridBits)) | (grid_step<S>(t, v[1]) << kGridBits) | grid_step<S>(t, v[2])];
+    constexpr float top = float((1 << Bits) - 1);
+    auto step = [](float c) { return unsigned(std::clamp(c, 0.0f, 1.0f) * top + 0.5f); };
+    return t.color[(step(v[0]) << (2 * Bits)) | (step(v[1]) << Bits) | step(v[2])];
 }
 
 // The console colour number of three channel level codes, or -1 (see Setup::paletteLevel).
@@ -239,15 +235,14 @@ constexpr std::array<signed char, 64> kColorOfLevels = [] {
     return t;
 }();
 
-template <WorkingSpace S>
 void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast, const DitherTuning &t)
 {
-    const Setup &s = setup_for(brightness, contrast, S);
-    const NearestTable &table = nearest_table(S, t.distance);
+    const Setup &s = setup_for(brightness, contrast, t.space);
     const int w = src.width(), h = src.height();
 
     if (method == DitherMethod::Nearest || method == DitherMethod::Ordered) {
         const bool ordered = method == DitherMethod::Ordered;
+        const auto &table = nearest_table<6>(t.space, t.distance);
         float offset[64];
         for (int i = 0; i < 64; ++i) offset[i] = t.orderedSpread * ((float(i) + 0.5f) / 64.0f - 0.5f);
         for (int y = 0; y < h; ++y) {
@@ -267,59 +262,70 @@ void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, in
                 }
                 const float o = ordered ? offset[kBayer8[y & 7][x & 7]] : 0.0f;
                 const float v[3] = {s.level[r] + o, s.level[g] + o, s.level[b] + o};
-                out[x] = s.rgb[nearest<S>(table, v)];
+                out[x] = s.rgb[nearest(table, v)];
             }
         }
         return;
     }
 
+    // The share for the next pixel in the row travels in registers; the other taps go to the
+    // error rows.
+    const auto &table = nearest_table<5>(t.space, t.distance);
     const DiffusionKernel &k = kKernels[int(method)];
+    float next = 0.0f;
+    size_t first = 0;
+    if (!k.taps.empty() && k.taps[0].dx == 1 && k.taps[0].dy == 0) {
+        next = t.errorScale * float(k.taps[0].weight) / float(k.divisor);
+        first = 1;
+    }
     struct Tap {
-        int offset;   // in floats, from the pixel's own error slot, left-to-right scan
-        int dy;
+        int offset;   // in pixels, from the pixel's own error slot
         float weight;
     };
     std::array<Tap, 16> taps;
-    const int tapCount = int(k.taps.size());
+    const int tapCount = int(k.taps.size() - first);
+
+    // A pixel's error: red, green, blue and an unused lane, added and scaled as one.
+    using Error = float __attribute__((vector_size(16)));
+    Error palette[16];
+    for (int n = 0; n < 16; ++n) palette[n] = Error{s.work[n][0], s.work[n][1], s.work[n][2], 0.0f};
 
     // Error rows for this and the next kMaxReach rows, with room for the taps past the edges.
     constexpr int rows = kMaxReach + 1;
     const int stride = w + 2 * kMaxReach;
-    std::vector<float> err(size_t(rows) * size_t(stride) * 3, 0.0f);
-    auto rowAt = [&](int y) { return err.data() + (size_t(y % rows) * size_t(stride) + kMaxReach) * 3; };
-    const bool limit = t.valueLimit >= 0.0f;
-    const float lo = -t.valueLimit, hi = 1.0f + t.valueLimit;
+    std::vector<Error> err(size_t(rows) * size_t(stride), Error{});
+    auto rowAt = [&](int y) { return err.data() + size_t(y % rows) * size_t(stride) + kMaxReach; };
+    const float lo = t.valueLimit >= 0.0f ? -t.valueLimit : -1e30f;
+    const float hi = t.valueLimit >= 0.0f ? 1.0f + t.valueLimit : 1e30f;
+    const Error loV = {lo, lo, lo, 0.0f}, hiV = {hi, hi, hi, 0.0f};
 
     for (int y = 0; y < h; ++y) {
         const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
         const bool backwards = t.serpentine && (y & 1);
         const int dir = backwards ? -1 : 1;
-        float *cur = rowAt(y);
+        Error *cur = rowAt(y);
         for (int j = 0; j < tapCount; ++j) {
-            const DiffusionTap &tap = k.taps[j];
-            taps[j] = {int(rowAt(y + tap.dy) - cur) + tap.dx * dir * 3, tap.dy,
-                       t.errorScale * float(tap.weight) / float(k.divisor)};
+            const DiffusionTap &tap = k.taps[first + j];
+            taps[j] = {int(rowAt(y + tap.dy) - cur) + tap.dx * dir, t.errorScale * float(tap.weight) / float(k.divisor)};
         }
+        Error carry = {};   // the share of the pixel before, in scan order
         for (int i = 0; i < w; ++i) {
             const int x = backwards ? w - 1 - i : i;
             const QRgb c = in[x];
-            float *e = cur + x * 3;
-            float v[3] = {s.level[qRed(c)] + e[0], s.level[qGreen(c)] + e[1], s.level[qBlue(c)] + e[2]};
-            if (limit)
-                for (float &f : v) f = std::clamp(f, lo, hi);
-            const int n = nearest<S>(table, v);
+            Error *e = cur + x;
+            Error v = Error{s.level[qRed(c)], s.level[qGreen(c)], s.level[qBlue(c)], 0.0f} + *e + carry;
+            v = v < loV ? loV : v;
+            v = v > hiV ? hiV : v;
+            const float f[3] = {v[0], v[1], v[2]};
+            const int n = nearest(table, f);
             out[x] = s.rgb[n];
-            const float q0 = v[0] - s.work[n][0], q1 = v[1] - s.work[n][1], q2 = v[2] - s.work[n][2];
-            for (int j = 0; j < tapCount; ++j) {
-                float *to = e + taps[j].offset;
-                to[0] += q0 * taps[j].weight;
-                to[1] += q1 * taps[j].weight;
-                to[2] += q2 * taps[j].weight;
-            }
+            const Error q = v - palette[n];
+            carry = q * next;
+            for (int j = 0; j < tapCount; ++j) e[taps[j].offset] += q * taps[j].weight;
         }
         // This row's buffer comes back as the row kMaxReach + 1 further down.
-        std::fill(cur - kMaxReach * 3, cur + (w + kMaxReach) * 3, 0.0f);
+        std::fill(cur - kMaxReach, cur + w + kMaxReach, Error{});
     }
 }
 
@@ -390,8 +396,7 @@ QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightn
     if (src.isNull()) return src;
     QImage dst(src.size(), QImage::Format_RGB32);
     method = dither_method_of(int(method));
-    if (tuning.space == WorkingSpace::Linear) run<WorkingSpace::Linear>(src, dst, method, brightness, contrast, tuning);
-    else run<WorkingSpace::Gamma>(src, dst, method, brightness, contrast, tuning);
+    run(src, dst, method, brightness, contrast, tuning);
     return dst;
 }
 

@@ -44,12 +44,12 @@ enum class WorkingSpace { Gamma, Linear };     // the space the error is spread 
 enum class ColorDistance { Rgb, Oklab, Cielab }; // the space "nearest" is measured in
 struct DitherTuning {
     WorkingSpace space = WorkingSpace::Linear;
-    ColorDistance distance = ColorDistance::Oklab;
+    ColorDistance distance = ColorDistance::Rgb;
     bool serpentine = true;       // alternate the scan direction row by row
     float errorScale = 1.0f;      // share of the error that is passed on
-    float valueLimit = 0.5f;      // a pixel plus its received error is kept within
+    float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
-    float orderedSpread = 0.5f;   // ordered dithering: threshold amplitude, working-space units
+    float orderedSpread = 0.2f;   // ordered dithering: threshold amplitude, working-space units
 };
 
 // Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes
