@@ -43,6 +43,9 @@ public:
     int brightness() const;
     int contrast() const;
 
+    // Esc: as Cancel.
+    void reject() override;
+
 signals:
     // OK has put the reduced picture on the canvas: the main window hides its
     // colour-reduction notice (the colour check is not run again).
@@ -51,7 +54,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;   // Esc
 
 private:
     void scrollChanged(QScrollBar *bar, QLabel *label);
