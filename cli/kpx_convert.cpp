@@ -3,6 +3,7 @@
 #include "export/colorcheck.h"
 #include "export/savefile.h"
 #include "export/writers.h"
+#include "imaging/dither.h"
 #include "imaging/pictureloader.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,17 @@ const char kHelp[] =
     "                      first_invalid=X,Y        (only when reduction is needed)\n"
     "                      paired_downgrades=N      (cells before the first invalid pixel)\n"
     "  --background N    background colour, console colour 0-15 (default 0, black)\n"
+    "  --dither METHOD   reduce the canvas to the 16 console colours first, as Edit > Resample\n"
+    "                    does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
+    "                    burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
+    "                    (Jarvis-Judice-Ninke) or ordered (8 x 8 Bayer matrix)\n"
+    "  --brightness N    -1000 (black) to 1000 (white), 0 changes nothing; implies a reduction\n"
+    "  --contrast N      -1000 (flat grey) to 1000 (two levels per channel), 0 changes nothing;\n"
+    "                    applied before the brightness; implies a reduction\n"
+    "                    (--brightness or --contrast without --dither reduce with \"none\")\n"
+    "  --fit             shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
+    "                    keeping its proportions, before it is placed on the canvas\n"
+    "                    (a photo in one command: --fit --dither floyd)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Exit status:\n"
@@ -48,6 +60,12 @@ const char kHelp[] =
     "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
     "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
     "  4  OUTPUT cannot be written (an existing file stays as it was)\n";
+
+// The --dither names, in DitherType order.
+const QStringList kDitherNames = {
+    QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
+    QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
+};
 
 int fail(int code, const QString &message)
 {
@@ -65,6 +83,10 @@ int main(int argc, char **argv)
     QString format;
     bool check = false;
     int background = 0;
+    bool fit = false;
+    bool reduce = false;
+    int method = int(DitherMethod::Nearest);
+    int brightness = 0, contrast = 0;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -90,6 +112,28 @@ int main(int argc, char **argv)
             background = v.toInt(&ok);
             if (!ok || background < 0 || background > 15)
                 return fail(ExitUsage, QStringLiteral("--background must be a console colour 0-15, not \"%1\"").arg(v));
+        } else if (a == QLatin1String("--fit")) {
+            fit = true;
+        } else if (a == QLatin1String("--dither") || a.startsWith(QLatin1String("--dither="))) {
+            QString v;
+            if (a.contains(QLatin1Char('='))) v = a.section(QLatin1Char('='), 1);
+            else if (!value(v)) return fail(ExitUsage, QStringLiteral("--dither needs a method (try --help)"));
+            method = int(kDitherNames.indexOf(v));
+            if (method < 0)
+                return fail(ExitUsage, QStringLiteral("unknown dither method \"%1\" (%2)").arg(v, kDitherNames.join(QStringLiteral(", "))));
+            reduce = true;
+        } else if (a == QLatin1String("--brightness") || a.startsWith(QLatin1String("--brightness="))
+                   || a == QLatin1String("--contrast") || a.startsWith(QLatin1String("--contrast="))) {
+            const QString name = a.section(QLatin1Char('='), 0, 0);
+            QString v;
+            if (a.contains(QLatin1Char('='))) v = a.section(QLatin1Char('='), 1);
+            else if (!value(v)) return fail(ExitUsage, QStringLiteral("%1 needs a value -1000 to 1000").arg(name));
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < -1000 || n > 1000)
+                return fail(ExitUsage, QStringLiteral("%1 must be -1000 to 1000, not \"%2\"").arg(name, v));
+            (name == QLatin1String("--brightness") ? brightness : contrast) = n;
+            reduce = true;
         } else if (a == QLatin1String("--")) {
             positional += args.mid(i + 1);
             break;
@@ -115,9 +159,18 @@ int main(int argc, char **argv)
     const LoadedPicture picture = load_picture(input);
     if (!picture.ok()) return fail(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
 
+    QImage image = picture.image;
+    if (fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
+        image = image.scaled(Canvas::ExportWidth, Canvas::ExportHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
     Canvas canvas;
     canvas.setBackgroundColor(console_rgb(background));
-    canvas.setBasePicture(picture.image);
+    canvas.setBasePicture(image);
+    if (reduce) {
+        // As the resample dialog's OK: the whole canvas, background included, is reduced.
+        canvas.makeDrawnImageBase();
+        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast));
+    }
 
     if (check) {
         const PairedCheck result = paired_downgrade_check(canvas);

@@ -1,0 +1,371 @@
+// dither_quality: how close the console-colour reduction comes to the source picture.
+//
+// Every photo is scaled to 78 x 46 (the exported area), reduced, and scored against the scaled
+// source as the mean CIEDE2000 difference after a Gaussian blur of sigma 1 on both pictures
+// (blurred in linear light, the way the eye mixes neighbouring pixels); lower is better.
+// The same score is given for chafa's 16-colour half-block rendering of the same size, its 16
+// colours read back as ours by index.
+//
+// Usage: dither_quality [--sweep] [--gamma-blur] [--dump DIR] PHOTO...
+//   default  the per-method table with the program's settings, and chafa
+//   --sweep  also compares the tuning choices (working space, distance, serpentine scan, error
+//            share and limit, ordered spread)
+//   --gamma-blur  blur the gamma-encoded values instead of linear light (a second opinion)
+//   --dump DIR    save every result, enlarged, as PNG
+#include "export/consolecolor.h"
+#include "imaging/dither.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace kpx;
+
+namespace {
+
+constexpr int W = 78, H = 46;
+
+struct Lab {
+    double L, a, b;
+};
+
+// The blur mixes linear light unless --gamma-blur asks for a blur of the encoded values.
+bool gBlurLinear = true;
+
+double lin(double u)
+{
+    return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+}
+
+// Linear RGB planes, blurred with a Gaussian of sigma 1 (edges repeated), then CIELAB (D65).
+std::vector<Lab> blurred_lab(const QImage &img)
+{
+    const int n = W * H;
+    std::array<std::vector<double>, 3> ch;
+    for (auto &c : ch) c.resize(n);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = img.pixel(x, y);
+            ch[0][y * W + x] = qRed(p) / 255.0;
+            ch[1][y * W + x] = qGreen(p) / 255.0;
+            ch[2][y * W + x] = qBlue(p) / 255.0;
+            if (gBlurLinear)
+                for (auto &c : ch) c[y * W + x] = lin(c[y * W + x]);
+        }
+    double k[7], sum = 0;
+    for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
+    for (double &v : k) v /= sum;
+    std::vector<double> tmp(n);
+    for (auto &c : ch) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0;
+                for (int i = -3; i <= 3; ++i) s += k[i + 3] * c[y * W + std::clamp(x + i, 0, W - 1)];
+                tmp[y * W + x] = s;
+            }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0;
+                for (int i = -3; i <= 3; ++i) s += k[i + 3] * tmp[std::clamp(y + i, 0, H - 1) * W + x];
+                c[y * W + x] = s;
+            }
+    }
+    std::vector<Lab> out(n);
+    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    for (int i = 0; i < n; ++i) {
+        double r = ch[0][i], g = ch[1][i], b = ch[2][i];
+        if (!gBlurLinear) {
+            r = lin(r);
+            g = lin(g);
+            b = lin(b);
+        }
+        const double X = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+        const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+        const double Z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+        const double fx = f(X), fy = f(Y), fz = f(Z);
+        out[i] = {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+    }
+    return out;
+}
+
+// CIEDE2000 (Sharma, Wu and Dalal 2005), kL = kC = kH = 1.
+double ciede2000(const Lab &p, const Lab &q)
+{
+    constexpr double pi = 3.14159265358979323846;
+    auto deg = [](double r) { return r * 180.0 / pi; };
+    auto rad = [](double d) { return d * pi / 180.0; };
+    const double C1 = std::hypot(p.a, p.b), C2 = std::hypot(q.a, q.b);
+    const double Cm = (C1 + C2) / 2;
+    const double Cm7 = std::pow(Cm, 7);
+    const double G = 0.5 * (1 - std::sqrt(Cm7 / (Cm7 + std::pow(25.0, 7))));
+    const double a1 = (1 + G) * p.a, a2 = (1 + G) * q.a;
+    const double C1p = std::hypot(a1, p.b), C2p = std::hypot(a2, q.b);
+    auto hue = [&](double b, double a) {
+        if (a == 0 && b == 0) return 0.0;
+        double h = deg(std::atan2(b, a));
+        return h < 0 ? h + 360 : h;
+    };
+    const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
+    const double dL = q.L - p.L, dC = C2p - C1p;
+    double dh = 0;
+    if (C1p * C2p != 0) {
+        dh = h2 - h1;
+        if (dh > 180) dh -= 360;
+        else if (dh < -180) dh += 360;
+    }
+    const double dH = 2 * std::sqrt(C1p * C2p) * std::sin(rad(dh / 2));
+    const double Lm = (p.L + q.L) / 2, Cmp = (C1p + C2p) / 2;
+    double hm = h1 + h2;
+    if (C1p * C2p != 0) {
+        if (std::abs(h1 - h2) <= 180) hm = (h1 + h2) / 2;
+        else hm = (h1 + h2 < 360) ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
+    }
+    const double T = 1 - 0.17 * std::cos(rad(hm - 30)) + 0.24 * std::cos(rad(2 * hm))
+                     + 0.32 * std::cos(rad(3 * hm + 6)) - 0.20 * std::cos(rad(4 * hm - 63));
+    const double dTheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
+    const double Cmp7 = std::pow(Cmp, 7);
+    const double RC = 2 * std::sqrt(Cmp7 / (Cmp7 + std::pow(25.0, 7)));
+    const double SL = 1 + 0.015 * (Lm - 50) * (Lm - 50) / std::sqrt(20 + (Lm - 50) * (Lm - 50));
+    const double SC = 1 + 0.045 * Cmp, SH = 1 + 0.015 * Cmp * T;
+    const double RT = -std::sin(rad(2 * dTheta)) * RC;
+    const double l = dL / SL, c = dC / SC, h = dH / SH;
+    return std::sqrt(l * l + c * c + h * h + RT * c * h);
+}
+
+double score(const std::vector<Lab> &ref, const QImage &img)
+{
+    const std::vector<Lab> got = blurred_lab(img);
+    double s = 0;
+    for (size_t i = 0; i < ref.size(); ++i) s += ciede2000(ref[i], got[i]);
+    return s / double(ref.size());
+}
+
+bool only_console_colors(const QImage &img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (console_color_of_rgb(img.pixel(x, y)) < 0) return false;
+    return true;
+}
+
+// chafa's 16 colours by SGR index (30-37 / 90-97 and 40-47 / 100-107) as console colours: the
+// ANSI order red-green-blue becomes the console's blue-green-red.
+int console_of_ansi(int index, bool bright)
+{
+    static constexpr int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return map[index] + (bright ? 8 : 0);
+}
+
+// Renders `png` with chafa as 78 x 23 half-block cells and reads the cells back as 78 x 46 pixels.
+QImage chafa_pixels(const QString &png, const QStringList &extra)
+{
+    QProcess p;
+    QStringList args = {QStringLiteral("-f"), QStringLiteral("symbols"), QStringLiteral("-c"), QStringLiteral("16"),
+                        QStringLiteral("--symbols"), QStringLiteral("vhalf"), QStringLiteral("--size"),
+                        QStringLiteral("78x23"), QStringLiteral("--stretch"), QStringLiteral("--animate"),
+                        QStringLiteral("off")};
+    args += extra;
+    args += png;
+    p.start(QStringLiteral("chafa"), args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    int fg = 7, bg = 0, row = 0, col = 0;
+    bool inverse = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar(0x1B) && i + 1 < text.size() && text[i + 1] == QLatin1Char('[')) {
+            int j = i + 2;
+            while (j < text.size() && !text[j].isLetter()) ++j;
+            if (j < text.size() && text[j] == QLatin1Char('m')) {
+                const QStringList params = text.mid(i + 2, j - i - 2).split(QLatin1Char(';'));
+                for (const QString &s : params) {
+                    const int v = s.isEmpty() ? 0 : s.toInt();
+                    if (v == 0) { fg = 7; bg = 0; inverse = false; }
+                    else if (v == 7) inverse = true;
+                    else if (v == 27) inverse = false;
+                    else if (v >= 30 && v <= 37) fg = console_of_ansi(v - 30, false);
+                    else if (v >= 90 && v <= 97) fg = console_of_ansi(v - 90, true);
+                    else if (v == 39) fg = 7;
+                    else if (v >= 40 && v <= 47) bg = console_of_ansi(v - 40, false);
+                    else if (v >= 100 && v <= 107) bg = console_of_ansi(v - 100, true);
+                    else if (v == 49) bg = 0;
+                }
+            }
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('\n')) { ++row; col = 0; continue; }
+        if (c == QLatin1Char('\r')) continue;
+        const int f = inverse ? bg : fg, b = inverse ? fg : bg;
+        int top = b, bottom = b;
+        if (c == QChar(0x2580)) top = f;                    // upper half block
+        else if (c == QChar(0x2584)) bottom = f;            // lower half block
+        else if (c == QChar(0x2588)) top = bottom = f;      // full block
+        if (row < H / 2 && col < W) {
+            img.setPixel(col, row * 2, console_rgb(top));
+            img.setPixel(col, row * 2 + 1, console_rgb(bottom));
+        }
+        ++col;
+    }
+    if (row < H / 2 - 1) return {};
+    return img;
+}
+
+struct Photo {
+    QString name;
+    QImage scaled;
+    std::vector<Lab> ref;
+};
+
+const char *kMethodNames[kDitherMethodCount] = {"nearest", "floyd", "stucki", "burkes",
+                                                "sierra", "stevenson", "jarvis", "ordered"};
+
+double mean_score(const std::vector<Photo> &photos, DitherMethod m, const DitherTuning &t)
+{
+    double s = 0;
+    for (const Photo &p : photos) {
+        const QImage out = reduce_to_console(p.scaled, m, 0, 0, t);
+        if (!only_console_colors(out)) {
+            std::fprintf(stderr, "a reduced picture holds other colours\n");
+            std::exit(2);
+        }
+        s += score(p.ref, out);
+    }
+    return s / double(photos.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList files = app.arguments().mid(1);
+    const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
+    gBlurLinear = files.removeAll(QStringLiteral("--gamma-blur")) == 0;
+    QString dump;   // --dump DIR: every result as an 8x enlarged PNG, for looking at
+    if (const qsizetype i = files.indexOf(QStringLiteral("--dump")); i >= 0 && i + 1 < files.size()) {
+        dump = files[i + 1];
+        files.remove(i, 2);
+    }
+    auto save = [&](const QImage &img, const QString &name) {
+        if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: dither_quality [--sweep] PHOTO...\n");
+        return 1;
+    }
+    QTemporaryDir tmp;
+    std::vector<Photo> photos;
+    for (const QString &f : files) {
+        QImage img(f);
+        if (img.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
+            continue;
+        }
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter(&flat).drawImage(0, 0, img);
+        Photo p{QFileInfo(f).completeBaseName(),
+                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
+                {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
+    if (photos.empty()) return 1;
+
+    if (sweep) {
+        std::printf("## Tuning sweep (mean over the photos; diffusion = mean of the six diffusion methods)\n\n");
+        std::printf("| space | distance | serpentine | error share | value limit | diffusion | nearest |\n|---|---|---|---|---|---|---|\n");
+        for (WorkingSpace sp : {WorkingSpace::Gamma, WorkingSpace::Linear})
+            for (ColorDistance d : {ColorDistance::Rgb, ColorDistance::Oklab, ColorDistance::Cielab})
+                for (bool serp : {false, true})
+                    for (float scale : {1.0f, 0.9f, 0.8f})
+                        for (float limit : {-1.0f, 0.5f, 0.25f, 0.1f}) {
+                            DitherTuning t;
+                            t.space = sp;
+                            t.distance = d;
+                            t.serpentine = serp;
+                            t.errorScale = scale;
+                            t.valueLimit = limit;
+                            double s = 0;
+                            for (int m = 1; m <= 6; ++m) s += mean_score(photos, DitherMethod(m), t);
+                            std::printf("| %s | %s | %s | %.1f | %s | %.3f | %.3f |\n",
+                                        sp == WorkingSpace::Linear ? "linear" : "gamma",
+                                        d == ColorDistance::Rgb ? "rgb" : d == ColorDistance::Oklab ? "oklab" : "cielab",
+                                        serp ? "yes" : "no", scale,
+                                        limit < 0 ? "none" : qPrintable(QString::number(limit)),
+                                        s / 6, mean_score(photos, DitherMethod::Nearest, t));
+                            std::fflush(stdout);
+                        }
+        std::printf("\n## Ordered dithering spread\n\n| space | distance | spread | ordered |\n|---|---|---|---|\n");
+        for (WorkingSpace sp : {WorkingSpace::Gamma, WorkingSpace::Linear})
+            for (ColorDistance d : {ColorDistance::Rgb, ColorDistance::Oklab, ColorDistance::Cielab})
+                for (float spread : {0.1f, 0.15f, 0.2f, 0.25f, 0.35f, 0.5f}) {
+                    DitherTuning t;
+                    t.space = sp;
+                    t.distance = d;
+                    t.orderedSpread = spread;
+                    std::printf("| %s | %s | %.2f | %.3f |\n", sp == WorkingSpace::Linear ? "linear" : "gamma",
+                                d == ColorDistance::Rgb ? "rgb" : d == ColorDistance::Oklab ? "oklab" : "cielab",
+                                spread, mean_score(photos, DitherMethod::Ordered, t));
+                }
+        std::printf("\n");
+    }
+
+    // The program's settings, per photo and method, beside chafa.
+    const QStringList chafaVariants[] = {{}, {QStringLiteral("--dither"), QStringLiteral("diffusion")},
+                                         {QStringLiteral("-p"), QStringLiteral("off")},
+                                         {QStringLiteral("-p"), QStringLiteral("off"), QStringLiteral("--dither"), QStringLiteral("diffusion")}};
+    constexpr int kChafaVariants = 4;
+    std::printf("## Mean CIEDE2000 after blur (lower is better), program settings\n\n| photo |");
+    for (const char *n : kMethodNames) std::printf(" %s |", n);
+    std::printf(" chafa | chafa diffusion | chafa -p off | chafa -p off diffusion |\n|---|");
+    for (int i = 0; i < kDitherMethodCount + kChafaVariants; ++i) std::printf("---|");
+    std::printf("\n");
+    std::vector<double> total(kDitherMethodCount + kChafaVariants, 0.0);
+    std::vector<int> counted(kDitherMethodCount + kChafaVariants, 0);
+    for (const Photo &p : photos) {
+        std::printf("| %s |", qPrintable(p.name));
+        for (int m = 0; m < kDitherMethodCount; ++m) {
+            const QImage out = reduce_to_console(p.scaled, DitherMethod(m));
+            save(out, p.name + QLatin1Char('-') + QLatin1String(kMethodNames[m]));
+            const double s = score(p.ref, out);
+            total[m] += s;
+            ++counted[m];
+            std::printf(" %.2f |", s);
+        }
+        const QString png = tmp.filePath(p.name + QStringLiteral(".png"));
+        p.scaled.save(png);
+        save(p.scaled, p.name + QStringLiteral("-source"));
+        for (int v = 0; v < kChafaVariants; ++v) {
+            const QImage c = chafa_pixels(png, chafaVariants[v]);
+            if (c.isNull()) {
+                std::printf(" - |");
+                continue;
+            }
+            save(c, p.name + QStringLiteral("-chafa%1").arg(v));
+            const double s = score(p.ref, c);
+            total[kDitherMethodCount + v] += s;
+            ++counted[kDitherMethodCount + v];
+            std::printf(" %.2f |", s);
+        }
+        std::printf("\n");
+    }
+    std::printf("| **mean** |");
+    for (size_t i = 0; i < total.size(); ++i)
+        std::printf(counted[i] ? " **%.2f** |" : " - |", counted[i] ? total[i] / counted[i] : 0.0);
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,206 @@
+// kpx-convert's reduction options (--dither, --brightness, --contrast, --fit), run as a
+// separate process on real files.
+#include "editor/canvas.h"
+#include "export/consolecolor.h"
+#include "export/writers.h"
+#include "imaging/dither.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Run convert(const QStringList &args)
+{
+    QProcess p;
+    p.start(QDir(qEnvironmentVariable("KPX_BIN_DIR")).filePath(QStringLiteral("kpx-convert")), args);
+    Run r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QImage colourful(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, (x * y) % 256));
+    return img;
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray export_of(const Canvas &canvas, ExportFormat format)
+{
+    return write_export(format, canvas).bytes;
+}
+
+} // namespace
+
+class TstKpxConvertDither : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sameAsResample_data();
+    void sameAsResample();
+    void brightnessEndPoints();
+    void fitShrinksToExportedArea();
+    void fitLeavesSmallPictures();
+    void badValues_data();
+    void badValues();
+    void helpListsOptions();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_photo;   // 80 x 48, many colours
+};
+
+void TstKpxConvertDither::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_photo = m_dir.filePath(QStringLiteral("photo.png"));
+    QVERIFY(colourful(80, 48).save(m_photo));
+}
+
+// The file is exactly what the program writes after Resample with the same settings.
+void TstKpxConvertDither::sameAsResample_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<int>("contrast");
+    QTest::addColumn<int>("background");
+    const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered"};
+    for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0;
+    QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1;
+    QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0;
+}
+
+void TstKpxConvertDither::sameAsResample()
+{
+    QFETCH(QString, name);
+    QFETCH(int, method);
+    QFETCH(int, brightness);
+    QFETCH(int, contrast);
+    QFETCH(int, background);
+    const QString out = m_dir.filePath(QStringLiteral("out.ans"));
+    QStringList args = {QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--background"), QString::number(background)};
+    if (!name.isEmpty()) args << QStringLiteral("--dither") << name;
+    if (brightness) args << QStringLiteral("--brightness=%1").arg(brightness);
+    if (contrast) args << QStringLiteral("--contrast") << QString::number(contrast);
+    const Run r = convert(args << m_photo << out);
+    QCOMPARE(r.exitCode, 0);
+
+    Canvas canvas;
+    canvas.setBackgroundColor(console_rgb(background));
+    canvas.setBasePicture(colourful(80, 48));
+    canvas.makeDrawnImageBase();
+    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast));
+    QCOMPARE(read_all(out), export_of(canvas, ExportFormat::Ansi46));
+
+    // And the check finds nothing left to reduce.
+    args.remove(0, 2);
+    args.removeLast();
+    const Run check = convert(QStringList{QStringLiteral("--check")} + args);
+    QCOMPARE(check.exitCode, 0);
+    QVERIFY(check.out.startsWith("reduction_needed=no\n"));
+}
+
+void TstKpxConvertDither::brightnessEndPoints()
+{
+    for (auto [value, colour] : {std::pair{1000, 15}, {-1000, 0}}) {
+        const QString out = m_dir.filePath(QStringLiteral("end.pcb"));
+        const Run r = convert({QStringLiteral("--format"), QStringLiteral("pcb23"), QStringLiteral("--dither"),
+                               QStringLiteral("ordered"), QStringLiteral("--brightness"), QString::number(value), m_photo, out});
+        QCOMPARE(r.exitCode, 0);
+        QImage flat(80, 48, QImage::Format_RGB32);
+        flat.fill(console_rgb(colour));
+        Canvas canvas;
+        canvas.setBasePicture(flat);
+        QCOMPARE(read_all(out), export_of(canvas, ExportFormat::Pcb23));
+    }
+}
+
+void TstKpxConvertDither::fitShrinksToExportedArea()
+{
+    // 200 x 100, white: kept at 2:1 it becomes 78 x 39, over the blue background.
+    QImage big(200, 100, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    const QString in = m_dir.filePath(QStringLiteral("big.png"));
+    QVERIFY(big.save(in));
+    const QString out = m_dir.filePath(QStringLiteral("fit.ans"));
+    const Run r = convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--fit"),
+                           QStringLiteral("--background"), QStringLiteral("1"), QStringLiteral("--dither"),
+                           QStringLiteral("floyd"), in, out});
+    QCOMPARE(r.exitCode, 0);
+    QImage expected(78, 39, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    Canvas canvas;
+    canvas.setBackgroundColor(console_rgb(1));
+    canvas.setBasePicture(expected);
+    QCOMPARE(read_all(out), export_of(canvas, ExportFormat::Ansi46));
+
+    // Without --fit the same picture is cut, and a photo needs a reduction.
+    const Run cut = convert({QStringLiteral("--check"), in});
+    QCOMPARE(cut.exitCode, 0);
+    QVERIFY(cut.out.startsWith("reduction_needed=no\n"));
+    const QString photo = m_dir.filePath(QStringLiteral("bigphoto.png"));
+    QVERIFY(colourful(400, 300).save(photo));
+    QCOMPARE(convert({QStringLiteral("--check"), QStringLiteral("--fit"), photo}).exitCode, 3);
+    QCOMPARE(convert({QStringLiteral("--check"), QStringLiteral("--fit"), QStringLiteral("--dither"), QStringLiteral("sierra"), photo}).exitCode, 0);
+}
+
+void TstKpxConvertDither::fitLeavesSmallPictures()
+{
+    // Pictures that already fit are not enlarged: the output equals the one without --fit.
+    const QString a = m_dir.filePath(QStringLiteral("a.ans")), b = m_dir.filePath(QStringLiteral("b.ans"));
+    const QString in = m_dir.filePath(QStringLiteral("small.png"));
+    QVERIFY(colourful(30, 20).save(in));
+    QCOMPARE(convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--dither"), QStringLiteral("burkes"), in, a}).exitCode, 0);
+    QCOMPARE(convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--dither"), QStringLiteral("burkes"), QStringLiteral("--fit"), in, b}).exitCode, 0);
+    QCOMPARE(read_all(a), read_all(b));
+}
+
+void TstKpxConvertDither::badValues_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown method") << QStringList{QStringLiteral("--dither"), QStringLiteral("atkinson")};
+    QTest::newRow("method missing") << QStringList{QStringLiteral("--dither")};
+    QTest::newRow("brightness too high") << QStringList{QStringLiteral("--brightness"), QStringLiteral("1001")};
+    QTest::newRow("contrast too low") << QStringList{QStringLiteral("--contrast=-1001")};
+    QTest::newRow("contrast not a number") << QStringList{QStringLiteral("--contrast"), QStringLiteral("high")};
+}
+
+void TstKpxConvertDither::badValues()
+{
+    QFETCH(QStringList, args);
+    const Run r = convert(QStringList{QStringLiteral("--check")} + args + QStringList{m_photo});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!r.err.isEmpty());
+}
+
+void TstKpxConvertDither::helpListsOptions()
+{
+    const Run r = convert({QStringLiteral("--help")});
+    QCOMPARE(r.exitCode, 0);
+    for (const char *s : {"--dither", "--brightness", "--contrast", "--fit", "stevenson", "ordered"})
+        QVERIFY2(r.out.contains(s), s);
+}
+
+QTEST_GUILESS_MAIN(TstKpxConvertDither)
+#include "tst_kpx_convert_dither.moc"

@@ -1,0 +1,76 @@
+// Colour reduction to the 16 console colours: contrast and brightness, then one of eight
+// dithering methods. Pure functions on QImage; no widgets, no files.
+#pragma once
+
+#include <QImage>
+#include <span>
+
+namespace kpx {
+
+// The order is the resample dialog's option order (DitherType 0..7).
+enum class DitherMethod : int {
+    Nearest = 0,          // no dithering: every pixel becomes the nearest console colour
+    FloydSteinberg = 1,
+    Stucki = 2,
+    Burkes = 3,
+    Sierra = 4,           // three-row Sierra
+    StevensonArce = 5,
+    JarvisJudiceNinke = 6,
+    Ordered = 7,          // 8 x 8 Bayer threshold matrix
+};
+inline constexpr int kDitherMethodCount = 8;
+
+// The method for a DitherType index; out-of-range indices fall back to Nearest.
+DitherMethod dither_method_of(int index);
+
+// One error-diffusion tap: the share `weight / divisor` of a pixel's error goes to the pixel
+// `dx` columns ahead (in scan direction) and `dy` rows below.
+struct DiffusionTap {
+    int dx, dy, weight;
+};
+struct DiffusionKernel {
+    int divisor;
+    std::span<const DiffusionTap> taps;
+};
+// The kernel of an error-diffusion method; an empty kernel (no taps) for Nearest and Ordered.
+DiffusionKernel diffusion_kernel(DitherMethod method);
+
+// The 8 x 8 Bayer index matrix (values 0..63) of ordered dithering.
+int bayer8(int x, int y);
+
+// How the reduction measures and spreads colour. The defaults are the settings chosen by the
+// quality benchmark (bench/quality); the other values exist so that it can compare them.
+enum class WorkingSpace { Gamma, Linear };     // the space the error is spread in
+enum class ColorDistance { Rgb, Oklab, Cielab }; // the space "nearest" is measured in
+struct DitherTuning {
+    WorkingSpace space = WorkingSpace::Linear;
+    ColorDistance distance = ColorDistance::Rgb;
+    bool serpentine = true;       // alternate the scan direction row by row
+    float errorScale = 1.0f;      // share of the error that is passed on
+    float valueLimit = 0.1f;      // a pixel plus its received error is kept within
+                                  // [-limit, 1 + limit] per channel; < 0: no limit
+    float orderedSpread = 0.2f;   // ordered dithering: threshold amplitude, working-space units
+};
+
+// Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes
+// nothing. With c = contrast / 1000 and b = brightness / 1000, for a level v in 0..255:
+//   contrast:   v' = 127.5 + (v - 127.5) * k,  k = 1 + c for c <= 0 (at -1000 all mid grey),
+//                                              k = 1 / (1 - c) for c > 0 (at +1000 a threshold
+//                                              at 127.5: every level becomes 0 or 255)
+//   brightness: v'' = v' + (255 - v') * b for b >= 0 (at +1000 all white),
+//               v'' = v' * (1 + b)        for b < 0  (at -1000 all black),
+// clamped to 0..255. The result is not rounded.
+float adjusted_level(int level, int brightness, int contrast);
+
+// The picture with contrast and brightness applied to every channel (rounded to 8 bits),
+// as opaque Format_RGB32.
+QImage adjust_brightness_contrast(const QImage &picture, int brightness, int contrast);
+
+// The picture reduced to the 16 console colours: contrast, then brightness, then `method`.
+// The result is Format_RGB32, the same size, every pixel exactly one of the console colours.
+// Transparent parts count as black. A picture that holds only console colours comes back
+// unchanged with brightness and contrast 0, whatever the method.
+QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightness = 0,
+                         int contrast = 0, const DitherTuning &tuning = {});
+
+} // namespace kpx
