@@ -2,7 +2,10 @@
 
 #include "app/mainwindow.h"
 #include "app/splash.h"
+#include "imaging/resampledialog.h"
 #include "texttool/textdialog.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +40,16 @@ void Application::start()
 
     m_main = std::make_unique<MainWindow>(m_state);
     m_main->quitProgram = [this] { quit_program(); };
+
+    m_resample = new ResampleDialog(m_state, m_main.get());
+    connect(m_resample, &ResampleDialog::resampled, m_main.get(), [this] {
+        m_main->update_view();
+        m_main->setNoticeVisible(false);
+    });
+    connect(m_main->action(QStringLiteral("mnuDither")), &QAction::triggered, m_resample,
+            [this] { m_resample->runResample(ResampleDialog::Origin::Menu); });
+    connect(m_main.get(), &MainWindow::noticeClicked, m_resample,
+            [this] { m_resample->runResample(ResampleDialog::Origin::Notice); });
 
     const QRect outer = m_main->frameGeometry();
     splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);

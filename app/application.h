@@ -10,6 +10,7 @@ namespace kpx {
 
 class MainWindow;
 class TextDialog;
+class ResampleDialog;
 
 class Application : public QObject {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
 private:
     AppState m_state;
     std::unique_ptr<MainWindow> m_main;
-    TextDialog *m_text = nullptr;   // owned by the main window
+    TextDialog *m_text = nullptr;   // the dialogs are owned by the main window
+    ResampleDialog *m_resample = nullptr;
     bool m_quitting = false;
 };
 
