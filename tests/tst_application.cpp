@@ -1,0 +1,140 @@
+// The program as it starts: the main window with its dialogs wired in.
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "editor/canvasview.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+// Runs `step` on the modal dialog once it is up; records its objectName.
+void onModal(QString *seen, std::function<void(QWidget *)> step)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {   // not up yet
+            onModal(seen, step);
+            return;
+        }
+        *seen = w->objectName();
+        step(w);
+    });
+}
+
+void click(QWidget *dialog, const char *button)
+{
+    auto *b = dialog->findChild<QPushButton *>(button);
+    if (!b) {
+        dialog->close();   // never leave the test waiting on the dialog
+        QFAIL(button);
+    }
+    b->click();
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<Application>();
+        m_app->start();
+    }
+    void cleanup() { m_app.reset(); }
+
+    void startsWithDialogsHidden();
+    void textToolRunsTheTextDialog();
+    void noticeAndMenuOpenTheResampleDialog();
+
+private:
+    void pressText(QPoint cell)
+    {
+        QWidget *view = m_app->mainWindow().findChild<QWidget *>("picEdit");
+        QTest::mouseClick(view, Qt::LeftButton, {}, cell * CanvasView::CellSize + QPoint(2, 2));
+    }
+    std::unique_ptr<Application> m_app;
+};
+
+void TestApplication::startsWithDialogsHidden()
+{
+    MainWindow &w = m_app->mainWindow();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));
+    QCOMPARE(m_app->state().fileTitle, QString("UNTITLED"));
+    for (const char *name : {"frmText", "frmDither"}) {
+        QWidget *d = w.findChild<QWidget *>(name);
+        QVERIFY2(d, name);
+        QVERIFY(!d->isVisible());
+    }
+}
+
+void TestApplication::textToolRunsTheTextDialog()
+{
+    AppState &state = m_app->state();
+    MainWindow &w = m_app->mainWindow();
+    QTest::mousePress(w.findChild<QWidget *>("picToolSwitch_3"), Qt::LeftButton);
+    const QImage before = state.sample.copy();
+
+    QString seen;
+    onModal(&seen, [](QWidget *d) {
+        d->findChild<QLineEdit *>("txtMSG")->setText("HI");
+        click(d, "cmdCancel");
+    });
+    pressText({10, 5});
+    QCOMPARE(seen, QString("frmText"));
+    QCOMPARE(state.dialogResult, 0);
+    QCOMPARE(state.sample.image(), before);
+    QCOMPARE(QPoint(state.cellX, state.cellY), QPoint(10, 5));
+
+    // Applied text lands on the canvas and in the view; its colours need no reduction.
+    w.setNoticeVisible(true);
+    onModal(&seen, [](QWidget *d) {
+        d->findChild<QLineEdit *>("txtMSG")->setText("HI");
+        click(d, "cmdOK");
+    });
+    pressText({10, 5});
+    QCOMPARE(state.dialogResult, 1);
+    QVERIFY(state.sample.image() != before);
+    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(!w.noticeVisible());   // the colour check ran after the text was placed
+}
+
+void TestApplication::noticeAndMenuOpenTheResampleDialog()
+{
+    AppState &state = m_app->state();
+    MainWindow &w = m_app->mainWindow();
+    QImage photo(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) photo.setPixel(x, y, qRgb(x * 3, y * 5, 100));
+    state.sample.setBasePicture(photo);
+    w.check_colors();
+    QVERIFY(w.noticeVisible());
+
+    // From the notice: the snapshot is taken first; OK replaces the canvas and hides the notice.
+    QString seen;
+    onModal(&seen, [](QWidget *d) { click(d, "cmdOK"); });
+    emit w.noticeClicked();
+    QCOMPARE(seen, QString("frmDither"));
+    QCOMPARE(state.undo.image(), photo);
+    QVERIFY(!w.noticeVisible());
+    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(state.sample.image() != photo);
+
+    // From the menu: no snapshot; Cancel leaves the canvas.
+    state.undo.clearBasePicture();
+    state.sample.setBasePicture(photo);
+    onModal(&seen, [](QWidget *d) { click(d, "cmdExit"); });
+    w.action("mnuDither")->trigger();
+    QCOMPARE(seen, QString("frmDither"));
+    QVERIFY(state.undo.basePicture().isNull());
+    QCOMPARE(state.sample.image(), photo);
+}
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"
