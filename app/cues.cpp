@@ -47,6 +47,7 @@ struct Cues::Impl {
     QString dir;
     std::function<bool()> voice, sound;
     std::function<void()> alert = [] { QApplication::beep(); };
+    std::function<void(bool, int)> listener;
     Player voicePlayer, soundPlayer;
 };
 
@@ -58,6 +59,7 @@ QString Cues::directory() const { return d->dir; }
 void Cues::setVoiceSwitch(std::function<bool()> on) { d->voice = std::move(on); }
 void Cues::setSoundSwitch(std::function<bool()> on) { d->sound = std::move(on); }
 void Cues::setAlert(std::function<void()> alert) { d->alert = std::move(alert); }
+void Cues::setListener(std::function<void(bool, int)> listener) { d->listener = std::move(listener); }
 
 QString Cues::voiceFile(int n) const { return cue_file(d->dir, n, ".x24"); }
 QString Cues::soundFile(int n) const { return cue_file(d->dir, n, ".x25"); }
@@ -66,6 +68,8 @@ void Cues::play_voice_cue(int n)
 {
     if (d->voice && !d->voice())
         return;
+    if (d->listener)
+        d->listener(true, n);
     d->voicePlayer.play(voiceFile(n), [this] { if (d->alert) d->alert(); });
 }
 
@@ -73,6 +77,8 @@ void Cues::play_sound_cue(int n)
 {
     if (d->sound && !d->sound())
         return;
+    if (d->listener)
+        d->listener(false, n);
     d->soundPlayer.play(soundFile(n), [this] { if (d->alert) d->alert(); });
 }
 

@@ -22,6 +22,9 @@ public:
     // What a cue whose file is missing or unplayable sounds instead; QApplication::beep()
     // unless replaced.
     void setAlert(std::function<void()> alert);
+    // Told of every cue that gets past its switch, just before it is played: (true, n) for
+    // voice cue n, (false, n) for sound effect n. For watching which cues an action plays.
+    void setListener(std::function<void(bool voice, int n)> listener);
 
     void play_voice_cue(int n);   // "0000_00<n>.x24"
     void play_sound_cue(int n);   // "0000_00<n>.x25"
