@@ -65,10 +65,10 @@ IniFile read_document(const QString &path)
 
 bool has_write_permission(const QString &path)
 {
-    // Checked on the permission bits rather than by trying, so a read-only file or folder
-    // stays untouched even for a user who could override its protection.
+    // A file or folder whose owner may not write it counts as read-only, even for a user
+    // (root) who could override that; otherwise the user must be able to write it.
     const QFile::Permissions p = QFileInfo(path).permissions();
-    return p & (QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    return (p & QFileDevice::WriteOwner) && (p & QFileDevice::WriteUser);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ QLineEdit *make_viewer_box(QWidget *parent, const char *name, const QString &tex
 
 QPixmap resource_or_drawn(const char *resource, bool on)
 {
-    QPixmap p(QLatin1String(resource));
+    QPixmap p(QString::fromLatin1(resource));
     return p.isNull() ? drawn_switch_picture(on) : p;
 }
 
