@@ -20,19 +20,20 @@ struct Player {
             alert();
             return;
         }
-        if (!effect) {
-            effect = std::make_unique<QSoundEffect>();
-            // A file that exists but is no recording the player understands sounds the
-            // alert too, as a missing one does.
-            QSoundEffect *e = effect.get();
-            QObject::connect(e, &QSoundEffect::statusChanged, e, [e, alert] {
-                if (e->status() == QSoundEffect::Error)
-                    alert();
-            });
-        }
-        effect->stop();
-        effect->setSource(QUrl::fromLocalFile(path));
-        effect->play();
+        // A fresh player for every cue: replacing the old one cuts off the cue it still
+        // plays. (Restarting one player straight after stopping it can lose the new cue to the
+        // late notice that the old one stopped.) Loaded recordings are cached, so this is cheap.
+        effect.reset();
+        effect = std::make_unique<QSoundEffect>();
+        // A file that exists but is no recording the player understands sounds the alert
+        // too, as a missing one does.
+        QSoundEffect *e = effect.get();
+        QObject::connect(e, &QSoundEffect::statusChanged, e, [e, alert] {
+            if (e->status() == QSoundEffect::Error)
+                alert();
+        });
+        e->setSource(QUrl::fromLocalFile(path));
+        e->play();
     }
 };
 

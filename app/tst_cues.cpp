@@ -58,12 +58,20 @@ int loudestOnMonitor(const std::function<void()> &play)
                                         QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     if (!rec.waitForStarted(5000))
         return -1;
-    QTest::qWait(300);
+    // Play only once the recorder is delivering sound (it takes a moment to connect).
+    QByteArray pcm;
+    QElapsedTimer t;
+    t.start();
+    while (pcm.size() < 3200 && t.elapsed() < 5000) {
+        QTest::qWait(20);
+        pcm += rec.readAllStandardOutput();
+    }
+    pcm.clear();
     play();
     QTest::qWait(1500);
     rec.terminate();
     rec.waitForFinished(5000);
-    const QByteArray pcm = rec.readAllStandardOutput();
+    pcm = rec.readAllStandardOutput();
     int loudest = 0;
     for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
         const qint16 s = qint16(quint8(pcm[i]) | (quint8(pcm[i + 1]) << 8));
