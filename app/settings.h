@@ -1,0 +1,75 @@
+// Loading the settings file into the windows at start-up and writing them back at shutdown.
+//
+// The live settings are the controls of the windows that show them. A SettingsBinding tells
+// the store how to read and set each of them; the window that owns a control fills in its
+// entries (PreferencesDialog::bindSettings, bind_text_style, and the open and text dialogs at
+// integration). An entry left empty is neither loaded nor written: its line in the file, if
+// any, stays as it is.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kpx {
+
+struct AppState;
+
+struct TextSetting {
+    std::function<QString()> get;
+    std::function<void(const QString &)> set;
+};
+
+struct NumberSetting {
+    std::function<int()> get;
+    // Returns false when the control refuses the value (a list position outside the list,
+    // a check box value other than 0, 1 or 2); the control then keeps what it had.
+    std::function<bool(int)> set;
+};
+
+struct SettingsBinding {
+    // "Options"
+    TextSetting pcbViewer;       // PCBviewer: preferences txtPCBViewer
+    TextSetting ansViewer;       // ANSviewer: preferences txtANSViewer
+    TextSetting basViewer;       // BASviewer: preferences txtBASViewer
+    TextSetting previewToggle;   // Preview_Toggle: the open dialog's cmdPreview tag, "1" or "0"
+    NumberSetting soundToggle;   // Sound_Toggle: preferences chkSound
+    NumberSetting voiceToggle;   // Voice_Toggle: preferences chkVoice
+    TextSetting sigTag;          // SigTaG: preferences txtSigTag
+    NumberSetting sigTagToggle;  // SigTaG_Toggle: preferences chkSigTag
+    // "Text Tool"
+    NumberSetting font;          // Font: text dialog cboFont position, -1 for none
+    NumberSetting fontSize;      // FontSize: text dialog cboFontSize position
+    TextSetting text;            // Text: text dialog txtMSG
+    NumberSetting textStyle;     // TextStyle: the program-wide TextStyle
+
+    // Run after their key has been loaded, whether the file held it or not: the open
+    // dialog's preview caption and width, and the two switch pictures.
+    std::function<void()> afterPreviewToggle;
+    std::function<void()> afterSoundToggle;
+    std::function<void()> afterVoiceToggle;
+};
+
+// The settings file is ignored when larger than this (it would be no settings file of ours);
+// the next save then writes a fresh one.
+inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
+// The running program's folder with a trailing separator (ProgramDir).
+QString locate_program_dir();
+
+// Start-up: finds ProgramDir (into state.programDir and the cue folder), registers the help
+// file beside the program, then loads "KPX.INI" from there through the binding.
+void load_settings(AppState &state, const SettingsBinding &binding);
+// Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
+void save_settings(const AppState &state, const SettingsBinding &binding);
+
+// The same for a given file. Loading never fails: what cannot be read keeps its default.
+void load_settings_file(const QString &path, const SettingsBinding &binding);
+// Returns false when nothing was written (read-only file or folder, write error); the old
+// file is then left untouched. Callers at shutdown ignore the result.
+bool save_settings_file(const QString &path, const SettingsBinding &binding);
+
+// Binds TextStyle to state.textStyle; stored styles outside 0 to 8 are refused.
+void bind_text_style(SettingsBinding &binding, AppState &state);
+
+} // namespace kpx
