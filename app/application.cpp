@@ -1,7 +1,10 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
+#include "app/helpwindow.h"
 #include "app/splash.h"
+#include "dialogs/aboutdialog.h"
+#include "dialogs/preferencesdialog.h"
 #include "imaging/resampledialog.h"
 #include "texttool/textdialog.h"
 
@@ -51,10 +54,18 @@ void Application::start()
     connect(m_main.get(), &MainWindow::noticeClicked, m_resample,
             [this] { m_resample->runResample(ResampleDialog::Origin::Notice); });
 
+    connect(m_main->action(QStringLiteral("mnuOptions")), &QAction::triggered, m_prefs, [this] { m_prefs->showFromMenu(); });
+    connect(m_main->action(QStringLiteral("mnuAbout")), &QAction::triggered, m_about, [this] { m_about->showFromMenu(); });
+    connect(m_main->action(QStringLiteral("mnuHelpContents")), &QAction::triggered, m_main.get(), [] { send_help_key(); });
+
     const QRect outer = m_main->frameGeometry();
     splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
     splash.show();
     splash.repaint();
+
+    install_help_key();
+    m_prefs = new PreferencesDialog(m_state, m_main.get());
+    m_about = new AboutDialog(m_state, m_main.get());
 
     // The dialogs that live for the whole run, hidden until used.
     m_text = new TextDialog(m_state, m_main.get());
@@ -65,6 +76,20 @@ void Application::start()
         m_text->exec();
         return m_state.dialogResult == 1;
     };
+
+    // Where each stored setting lives while the program runs.
+    m_prefs->bindSettings(m_settings);
+    bind_text_style(m_settings, m_state);
+    m_settings.font = {[this] { return m_text->fontPosition(); }, [this](int v) {
+                           m_text->setFontPosition(v);
+                           return m_text->fontPosition() == v;
+                       }};
+    m_settings.fontSize = {[this] { return m_text->fontSizePosition(); }, [this](int v) {
+                               m_text->setFontSizePosition(v);
+                               return m_text->fontSizePosition() == v;
+                           }};
+    m_settings.text = {[this] { return m_text->text(); }, [this](const QString &v) { m_text->setText(v); }};
+    load_settings(m_state, m_settings);
 
     m_state.fileTitle = QStringLiteral("UNTITLED");
 
@@ -78,6 +103,7 @@ void Application::quit_program()
 {
     if (m_quitting) return;
     m_quitting = true;
+    save_settings(m_state, m_settings);
     m_main->hide();
     QCoreApplication::exit(0);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/appstate.h"
+#include "app/settings.h"
 
 #include <QObject>
 #include <memory>
@@ -11,6 +12,8 @@ namespace kpx {
 class MainWindow;
 class TextDialog;
 class ResampleDialog;
+class PreferencesDialog;
+class AboutDialog;
 
 class Application : public QObject {
     Q_OBJECT
@@ -31,6 +34,9 @@ private:
     std::unique_ptr<MainWindow> m_main;
     TextDialog *m_text = nullptr;   // the dialogs are owned by the main window
     ResampleDialog *m_resample = nullptr;
+    PreferencesDialog *m_prefs = nullptr;
+    AboutDialog *m_about = nullptr;
+    SettingsBinding m_settings;
     bool m_quitting = false;
 };
 
