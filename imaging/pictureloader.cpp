@@ -8,6 +8,7 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
 #include <libwmf/ipa.h>
 
 #include <algorithm>
@@ -89,7 +90,14 @@ LoadedPicture decode_raster(QImageReader &reader)
         out.error = too_large(size);
         return out;
     }
+    // Decoders that stop inside broken data (a bad run-length code) leave the rest of the
+    // picture as it was: it starts out black rather than as whatever the memory held.
     QImage image;
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(size, format);
+        if (!image.isNull()) image.fill(0);
+    }
     if (!reader.read(&image) || image.isNull()) {
         const QString reason = reader.errorString();
         out.error = reader.error() == QImageReader::UnsupportedFormatError
@@ -132,16 +140,21 @@ int metafile_status(void *context, float)
 }
 
 // The device starts with a white page; a metafile leaves what it does not draw untouched, so
-// the page becomes transparent (white, for the edges of smoothed text) before drawing.
+// the page becomes transparent (white, for the edges of smoothed text) before drawing. The
+// device keeps its page first in its private data; the page is only touched when it is the
+// truecolour image of exactly the size asked for.
 void metafile_begin(wmfAPI *api)
 {
     auto *player = static_cast<MetafilePlayer *>(api->user_data);
     player->deviceBegin(api);
-    wmf_gd_t *device = WMF_GD_GetData(api);
-    if (!device->gd_image) return;
-    int *pixels = wmf_gd_image_pixels(device->gd_image);
-    if (!pixels) return;
-    std::fill(pixels, pixels + qint64(device->width) * device->height, int(0x7FFFFFFF));
+    if (api->err != wmf_E_None) return;
+    const wmf_gd_t *device = WMF_GD_GetData(api);
+    gdImagePtr page = device->gd_data ? *static_cast<gdImagePtr *>(device->gd_data) : nullptr;
+    if (!page || !page->trueColor || !page->tpixels || page->sx != int(device->width)
+        || page->sy != int(device->height))
+        return;
+    for (int y = 0; y < page->sy; ++y)
+        if (page->tpixels[y]) std::fill(page->tpixels[y], page->tpixels[y] + page->sx, int(0x7FFFFFFF));
 }
 
 QString metafile_error(wmf_error_t error)
@@ -183,17 +196,15 @@ LoadedPicture decode_metafile(QByteArray data)
     unsigned int width = 0, height = 0;
     if (error == wmf_E_None) error = wmf_scan(api, 0, &bbox);
     if (error == wmf_E_None) error = wmf_display_size(api, &width, &height, 96, 96);
-    if (error == wmf_E_None && (width == 0 || height == 0)) {
+    const QSize natural(int(std::min(width, 1u << 30)), int(std::min(height, 1u << 30)));
+    if (error == wmf_E_None && natural.isEmpty()) {
         out.error = QStringLiteral("The metafile has no size.");
+    } else if (error == wmf_E_None && !fits_budget(natural)) {
+        out.error = too_large(natural);
     } else if (error == wmf_E_None) {
-        // Drawn at its own size; a side beyond the limit keeps the same scale and shows only
-        // its beginning, so the top-left corner comes out exactly as at full size.
-        const unsigned int w = std::min<unsigned int>(width, kMetafileMaxSide);
-        const unsigned int h = std::min<unsigned int>(height, kMetafileMaxSide);
-        wmfD_Rect shown = bbox;
-        shown.BR.x = bbox.TL.x + (bbox.BR.x - bbox.TL.x) * float(double(w) / width);
-        shown.BR.y = bbox.TL.y + (bbox.BR.y - bbox.TL.y) * float(double(h) / height);
-        device->bbox = shown;
+        // Drawn at its own size: the whole drawing maps onto the page.
+        const unsigned int w = width, h = height;
+        device->bbox = bbox;
         device->width = w;
         device->height = h;
         wmfD_Rect played = bbox;

@@ -9,9 +9,6 @@ namespace kpx {
 
 // The most memory a decoded picture may take, whatever its header claims.
 inline constexpr qint64 kPictureByteBudget = 64ll * 1024 * 1024;
-// A metafile is drawn at the size its header gives (at 96 dots per inch); beyond this many
-// pixels on a side only its top-left part is drawn, which is all the canvas can show anyway.
-inline constexpr int kMetafileMaxSide = 4096;
 // A metafile that takes longer than this to draw is given up.
 inline constexpr int kMetafileTimeLimitMs = 5000;
 
@@ -21,7 +18,8 @@ struct LoadedPicture {
     bool ok() const { return !image.isNull(); }
 };
 
-// Decodes the file at `path`. The content decides the decoder (a metafile named .BMP still
+// Decodes the file at `path`. A metafile is drawn at the size its header gives, at 96 dots
+// per inch. The content decides the decoder (a metafile named .BMP still
 // reads as a metafile); of a multi-image icon the image nearest 32 x 32 with the fewest
 // colours is taken; the transparent parts of icons and the undrawn parts of metafiles come
 // back transparent. Never allocates beyond the budget; every failure comes back as a
