@@ -23,9 +23,16 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     }
 
-    // Starts watching for modal windows; `steps` run on them in order.
+    ~ModalDriver()
+    {
+        if (active() == this) active() = nullptr;
+    }
+
+    // Starts watching for modal windows; `steps` run on them in order. The driver started
+    // last is the one that acts.
     void run(QList<Step> steps)
     {
+        active() = this;
         m_steps = std::move(steps);
         m_clock.start();
         m_timer.start();
@@ -58,12 +65,25 @@ public:
     }
 
 private:
+    static ModalDriver *&active()
+    {
+        static ModalDriver *current = nullptr;
+        return current;
+    }
+
     void poll()
     {
+        if (active() != this) return;
         QWidget *w = QApplication::activeModalWidget();
         if (w != m_last || (m_last && !m_last->isVisible())) m_gone = true;
-        if (!w || !w->isVisible() || (w == m_last && !m_gone)) {
-            if (!m_steps.isEmpty() && m_clock.elapsed() > 10000) m_steps.clear();   // give up
+        if (!w || !w->isVisible()) return;
+        if (w == m_last && !m_gone) {
+            // Still the window of the last step: a step that left it open is stuck.
+            if (m_clock.elapsed() > 10000) {
+                unexpected << QStringLiteral("stuck: ") + w->windowTitle();
+                m_clock.restart();
+                close(w);
+            }
             return;
         }
         m_last = w;
@@ -73,10 +93,12 @@ private:
             auto *box = qobject_cast<QMessageBox *>(w);
             unexpected << (box ? box->text() : w->windowTitle());
             close(w);
-            return;
+        } else {
+            const Step step = m_steps.takeFirst();
+            step(w);
         }
-        const Step step = m_steps.takeFirst();
-        step(w);
+        // A window the step closed at once may come back before the next poll.
+        if (!m_last || !m_last->isVisible()) m_gone = true;
     }
 
     QList<Step> m_steps;
