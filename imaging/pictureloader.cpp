@@ -131,7 +131,16 @@ bool looks_like_metafile(const QByteArray &head)
 struct MetafilePlayer {
     QElapsedTimer clock;
     void (*deviceBegin)(wmfAPI *) = nullptr;
+    QByteArray png;   // the drawn page
 };
+
+// The device hands the finished page over as a PNG file; this way it also frees the page,
+// which it would not do for a page handed over as an image.
+int metafile_sink(void *context, char *buffer, int length)
+{
+    if (length > 0) static_cast<MetafilePlayer *>(context)->png.append(buffer, length);
+    return length;
+}
 
 // Called by the player after every record: gives up on files that take too long.
 int metafile_status(void *context, float)
@@ -155,6 +164,7 @@ void metafile_begin(wmfAPI *api)
         return;
     for (int y = 0; y < page->sy; ++y)
         if (page->tpixels[y]) std::fill(page->tpixels[y], page->tpixels[y] + page->sx, int(0x7FFFFFFF));
+    page->saveAlphaFlag = 1;
 }
 
 QString metafile_error(wmf_error_t error)
@@ -188,7 +198,15 @@ LoadedPicture decode_metafile(QByteArray data)
     player.deviceBegin = functions->device_begin;
     functions->device_begin = metafile_begin;
     wmf_gd_t *device = WMF_GD_GetData(api);
-    device->type = wmf_gd_image;
+    if (!(device->flags & WMF_GD_SUPPORTS_PNG)) {
+        wmf_api_destroy(api);
+        out.error = QStringLiteral("The metafile reader cannot start.");
+        return out;
+    }
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    device->sink.context = &player;
+    device->sink.function = metafile_sink;
 
     wmf_error_t error = wmf_mem_open(api, reinterpret_cast<unsigned char *>(data.data()), long(data.size()));
     const bool opened = error == wmf_E_None;
@@ -209,19 +227,20 @@ LoadedPicture decode_metafile(QByteArray data)
         device->height = h;
         wmfD_Rect played = bbox;
         error = wmf_play(api, 0, &played);
-        const int *pixels = (error == wmf_E_None && device->gd_image) ? wmf_gd_image_pixels(device->gd_image) : nullptr;
-        if (pixels) {
-            QImage image(int(w), int(h), QImage::Format_ARGB32);
-            for (int y = 0; y < int(h); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-                const int *src = pixels + qint64(y) * w;
-                for (int x = 0; x < int(w); ++x) {
-                    const unsigned int p = unsigned(src[x]);
-                    const int alpha = 255 - int(((p >> 24) & 0x7F) * 255 + 63) / 127;
-                    line[x] = qRgba(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF), alpha);
+        QImage page;
+        if (error == wmf_E_None && !player.png.isEmpty() && page.loadFromData(player.png, "PNG")
+            && page.size() == QSize(int(w), int(h))) {
+            // The device writes its 128 levels of opacity as 255 - 2 x transparency: fully
+            // transparent arrives as 1, and is read back as 0.
+            out.image = page.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < out.image.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(out.image.scanLine(y));
+                for (int x = 0; x < out.image.width(); ++x) {
+                    const int transparency = (255 - qAlpha(line[x])) / 2;
+                    const int alpha = 255 - (transparency * 255 + 63) / 127;
+                    line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
                 }
             }
-            out.image = image;
         } else if (error == wmf_E_None) {
             out.error = QStringLiteral("The metafile draws nothing.");
         }
