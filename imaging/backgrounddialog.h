@@ -1,0 +1,53 @@
+// The background colour dialog (frmFCSelect): 16 swatches of the console colours; a click sets
+// the background of the canvas and the undo snapshot at once. OK hides it; closing it with the
+// window's close button destroys it.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QRgb>
+
+namespace kpx {
+
+struct AppState;
+
+// One swatch of the control array lblFC (objectName "lblFC", property "index").
+class ColorSwatch : public QLabel {
+    Q_OBJECT
+public:
+    ColorSwatch(int index, int consoleColor, QWidget *parent);
+    int index() const { return m_index; }
+    QRgb color() const { return m_color; }
+signals:
+    void clicked(QRgb color);
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+private:
+    int m_index;
+    QRgb m_color;
+};
+
+class BackgroundDialog : public QDialog {
+    Q_OBJECT
+public:
+    BackgroundDialog(AppState &state, QWidget *parent);
+
+    // The swatch lblFC(index): 0 to 8 and 40 to 47; nullptr for any other index.
+    ColorSwatch *swatch(int index) const;
+    // What a click on a swatch of colour `color` does.
+    void applyColor(QRgb color);
+
+signals:
+    // The canvas and the undo snapshot now have the background `color`.
+    void backgroundChanged(QRgb color);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppState &m_state;
+    QList<ColorSwatch *> m_swatches;
+};
+
+} // namespace kpx
