@@ -5,6 +5,9 @@
 #include "app/splash.h"
 #include "dialogs/aboutdialog.h"
 #include "dialogs/preferencesdialog.h"
+#include "export/filecommands.h"
+#include "export/writers.h"
+#include "imaging/opendialog.h"
 #include "imaging/resampledialog.h"
 #include "texttool/textdialog.h"
 
@@ -54,6 +57,15 @@ void Application::start()
     connect(m_main.get(), &MainWindow::noticeClicked, m_resample,
             [this] { m_resample->runResample(ResampleDialog::Origin::Notice); });
 
+    auto menu = [this](const char *name, auto handler) {
+        connect(m_main->action(QString::fromLatin1(name)), &QAction::triggered, m_main.get(), handler);
+    };
+    menu("mnuOpen", [this] { m_files->openImport(); });
+    menu("mnuSaveAs", [this] { m_files->saveAs(); });
+    menu("mnuCheckColors", [this] { m_files->checkColors(); });
+    menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
+    for (const ExportFormatInfo &info : export_formats())
+        menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
     connect(m_main->action(QStringLiteral("mnuOptions")), &QAction::triggered, m_prefs, [this] { m_prefs->showFromMenu(); });
     connect(m_main->action(QStringLiteral("mnuAbout")), &QAction::triggered, m_about, [this] { m_about->showFromMenu(); });
     connect(m_main->action(QStringLiteral("mnuHelpContents")), &QAction::triggered, m_main.get(), [] { send_help_key(); });
@@ -66,6 +78,16 @@ void Application::start()
     install_help_key();
     m_prefs = new PreferencesDialog(m_state, m_main.get());
     m_about = new AboutDialog(m_state, m_main.get());
+    m_open = new OpenDialog(m_state, m_main.get());
+    connect(m_open, &OpenDialog::canvasChanged, m_main.get(), [this] { m_main->update_view(); });
+    m_files = new FileCommands(m_state, m_main.get(), *m_open, [this](const char *key) {
+        const QByteArray k(key);
+        return k == "PCBviewer" ? m_prefs->pcbViewer() : k == "BASviewer" ? m_prefs->basViewer() : m_prefs->ansViewer();
+    });
+    connect(m_files, &FileCommands::canvasChanged, m_main.get(), [this] { m_main->update_view(); });
+    connect(m_files, &FileCommands::titleChanged, m_main.get(), &MainWindow::setWindowTitle);
+    connect(m_files, &FileCommands::saveEntryEnabled, m_main->action(QStringLiteral("mnuSave")), &QAction::setEnabled);
+    connect(m_files, &FileCommands::noticeVisibilityChanged, m_main.get(), [this](bool v) { m_main->setNoticeVisible(v); });
 
     // The dialogs that live for the whole run, hidden until used.
     m_text = new TextDialog(m_state, m_main.get());
@@ -80,6 +102,9 @@ void Application::start()
     // Where each stored setting lives while the program runs.
     m_prefs->bindSettings(m_settings);
     bind_text_style(m_settings, m_state);
+    m_settings.previewToggle = {[this] { return m_open->previewTag(); },
+                                [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};
+    m_settings.afterPreviewToggle = [this] { m_open->setPreviewTag(m_open->previewTag()); };
     m_settings.font = {[this] { return m_text->fontPosition(); }, [this](int v) {
                            m_text->setFontPosition(v);
                            return m_text->fontPosition() == v;

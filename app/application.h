@@ -14,6 +14,8 @@ class TextDialog;
 class ResampleDialog;
 class PreferencesDialog;
 class AboutDialog;
+class OpenDialog;
+class FileCommands;
 
 class Application : public QObject {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
 
     AppState &state() { return m_state; }
     MainWindow &mainWindow() { return *m_main; }
+    FileCommands &fileCommands() { return *m_files; }
 
 private:
     AppState m_state;
@@ -36,6 +39,8 @@ private:
     ResampleDialog *m_resample = nullptr;
     PreferencesDialog *m_prefs = nullptr;
     AboutDialog *m_about = nullptr;
+    OpenDialog *m_open = nullptr;
+    FileCommands *m_files = nullptr;
     SettingsBinding m_settings;
     bool m_quitting = false;
 };
