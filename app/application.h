@@ -33,6 +33,10 @@ public:
     FileCommands &fileCommands() { return *m_files; }
 
 private:
+    void createDialogs();
+    void connectCommands();
+    void bindSettings();
+
     AppState m_state;
     std::unique_ptr<MainWindow> m_main;
     TextDialog *m_text = nullptr;   // the dialogs are owned by the main window

@@ -1,7 +1,10 @@
 // The program as it starts: the main window with its dialogs wired in.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "dialogs/preferencesdialog.h"
 #include "editor/canvasview.h"
+#include "imaging/opendialog.h"
+#include "texttool/textdialog.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -51,6 +54,9 @@ private slots:
     void startsWithDialogsHidden();
     void textToolRunsTheTextDialog();
     void noticeAndMenuOpenTheResampleDialog();
+    void cues_data();
+    void cues();
+    void settingsFileFillsTheDialogsAndIsWrittenBack();
 
 private:
     void pressText(QPoint cell)
@@ -134,6 +140,81 @@ void TestApplication::noticeAndMenuOpenTheResampleDialog()
     QCOMPARE(seen, QString("frmDither"));
     QVERIFY(state.undo.basePicture().isNull());
     QCOMPARE(state.sample.image(), photo);
+}
+
+// Which cue each user action plays first ("v7": voice cue 7, "s1": sound effect 1), before
+// any dialog it opens (closed at once here).
+void TestApplication::cues_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("opensDialog");
+    QTest::addColumn<QString>("cue");
+    QTest::newRow("New") << "mnuNew" << false << "v7";
+    QTest::newRow("Undo") << "mnuUndo" << false << "s1";
+    QTest::newRow("Copy") << "mnuCopy" << false << "s1";
+    QTest::newRow("Paste") << "mnuPaste" << false << "s1";
+    QTest::newRow("Open/Import") << "mnuOpen" << true << "v1";
+    QTest::newRow("Save") << "mnuSaveAs" << true << "v8";
+    QTest::newRow("Export ANSI 23") << "mnuANS23" << true << "v6";
+    QTest::newRow("Export BASIC 23") << "mnuBAS23" << true << "v6";
+    QTest::newRow("Preferences") << "mnuOptions" << true << "v3";
+    QTest::newRow("About") << "mnuAbout" << true << "s1";
+    QTest::newRow("tool button") << "picToolSwitch_2" << false << "s2";
+    QTest::newRow("palette swatch") << "lblColorSample_4" << false << "s1";
+    QTest::newRow("undo thumbnail") << "picUndo" << false << "s1";
+}
+
+void TestApplication::cues()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, opensDialog);
+    QFETCH(QString, cue);
+    QStringList heard;
+    m_app->state().cues.setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
+    MainWindow &w = m_app->mainWindow();
+    QString seen;
+    if (opensDialog) onModal(&seen, [](QWidget *d) { d->close(); });
+    if (QAction *a = w.action(action)) a->trigger();
+    else QTest::mousePress(w.findChild<QWidget *>(action), Qt::LeftButton);
+    QCOMPARE(!seen.isEmpty(), opensDialog);
+    QVERIFY2(!heard.isEmpty(), qPrintable(action));
+    QCOMPARE(heard.first(), cue);
+}
+
+void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
+{
+    // The program's settings file lives beside the program: here, beside this test.
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    const QByteArray stored = "[Options]\r\nPCBviewer=PCBEDIT.EXE\r\nANSviewer=/usr/bin/less\r\n"
+                              "BASviewer=VBDOS.EXE\r\nPreview_Toggle=1\r\nSound_Toggle=1\r\n"
+                              "Voice_Toggle=0\r\nSigTaG=KPX\r\nSigTaG_Toggle=1\r\n[Text Tool]\r\n"
+                              "Font=0\r\nFontSize=6\r\nText=HELLO\r\nTextStyle= 3\r\n";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    MainWindow &w = m_app->mainWindow();
+    auto *text = w.findChild<TextDialog *>("frmText");
+    auto *open = w.findChild<OpenDialog *>("frmLoadBMP");
+    auto *prefs = w.findChild<PreferencesDialog *>("frmOptions");
+    QVERIFY(text && open && prefs);
+    QCOMPARE(text->fontSizePosition(), 6);
+    QCOMPARE(text->text(), QString("HELLO"));
+    QCOMPARE(m_app->state().textStyle, 3);
+    QCOMPARE(open->previewTag(), QString("1"));
+    QCOMPARE(prefs->ansViewer(), QString("/usr/bin/less"));
+
+    text->setText("BYE");
+    m_app->quit_program();
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray expected = stored;
+    expected.replace("Text=HELLO", "Text=BYE");
+    QCOMPARE(f.readAll(), expected);
 }
 
 QTEST_MAIN(TestApplication)
