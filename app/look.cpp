@@ -13,6 +13,19 @@ QFont small_font()
     return f;
 }
 
+QFont dialog_font(bool bold)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
+}
+
 QPixmap asset_pixmap(const QString &name, QSize size)
 {
     static const bool registered = (init_artwork(), true);

@@ -1,4 +1,5 @@
 #include "dialogs/aboutdialog.h"
+#include "app/look.h"
 
 #include "app/appstate.h"
 #include "export/consolecolor.h"
@@ -10,11 +11,6 @@
 namespace kpx {
 
 namespace {
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
-}
 
 // A stand-in logo: "KPX" in bright console colours on black, with a colour bar.
 QPixmap drawn_logo()

@@ -1,4 +1,5 @@
 #include "dialogs/preferencesdialog.h"
+#include "app/look.h"
 
 #include "app/appstate.h"
 #include "app/helpwindow.h"
@@ -17,12 +18,6 @@
 namespace kpx {
 
 namespace {
-
-// Design positions are in twips, 15 to the pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
-}
 
 QLabel *make_label(QWidget *parent, const char *name, const QString &text, const QRect &r, Qt::Alignment align)
 {

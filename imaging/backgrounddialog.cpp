@@ -1,4 +1,5 @@
 #include "imaging/backgrounddialog.h"
+#include "app/look.h"
 
 #include "app/appstate.h"
 #include "export/consolecolor.h"
@@ -16,13 +17,6 @@ namespace {
 // Swatch index and console colour, column by column: the normal colours over the bright ones.
 constexpr int kTopRow[8][2] = {{0, 0}, {3, 7}, {4, 4}, {5, 6}, {6, 2}, {7, 3}, {1, 1}, {8, 5}};
 constexpr int kBottomRow[8][2] = {{40, 15}, {41, 8}, {42, 12}, {43, 14}, {44, 10}, {45, 11}, {46, 9}, {47, 13}};
-
-QFont small_font()
-{
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setPointSize(6);
-    return font;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "imaging/opendialog.h"
+#include "app/look.h"
 
 #include "app/appstate.h"
 #include "app/messages.h"
@@ -34,21 +35,6 @@ constexpr FileType kFileTypes[] = {
 const QString kPreviewClosed = QStringLiteral("&Preview >>");
 const QString kPreviewOpen = QStringLiteral("&Preview <<");
 
-QFont small_font()
-{
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setPointSize(6);
-    return font;
-}
-
-QFont list_font()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    return font;
-}
-
 template <typename W>
 W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
@@ -80,7 +66,7 @@ OpenDialog::OpenDialog(AppState &state, QWidget *parent) : QDialog(parent), m_st
     m_files = place(new FileList(this), "File1", 183, 12, 151, 236);
     for (QWidget *list : {static_cast<QWidget *>(m_drives), static_cast<QWidget *>(m_folders),
                           static_cast<QWidget *>(m_files)})
-        list->setFont(list_font());
+        list->setFont(dialog_font(true));
     m_type = place(new QComboBox(this), "cboFileType", 183, 252, 151, 18);
     m_type->setFont(small_font());
 

@@ -1,4 +1,5 @@
 #include "texttool/textdialog.h"
+#include "app/look.h"
 
 #include "app/appstate.h"
 #include "app/messages.h"
@@ -32,12 +33,6 @@ constexpr int kStyleOptions = 9;    // 0..5 shown, 6..8 hidden
 constexpr int kLastNudgeColumn = 78;
 
 // Window geometry is laid out in twips, 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return (t + 7) / 15; };
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 const char *const kStyleCaptions[kStyleOptions] = {
     "Style 0 - Plain using left button color.",
     "Style 1 - Left button color shadowed by right button color.",
@@ -49,20 +44,6 @@ const char *const kStyleCaptions[kStyleOptions] = {
     "Style 7 - white Emboss of left button color.",
     "Style 8 - Reverse Inset",
 };
-
-QFont msSansSerif()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-
-QFont smallFonts()
-{
-    QFont f(QStringLiteral("Small Fonts"));
-    f.setPointSize(6);
-    return f;
-}
 
 // Every face the font system offers, in alphabetical order regardless of case.
 QStringList sortedFontFamilies()
@@ -93,7 +74,7 @@ TextDialog::TextDialog(AppState &state, QWidget *parent)
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(smallFonts());
+    setFont(small_font());
 
     m_state.textStyle = 0;
     m_preview.fill(Qt::black);
@@ -133,7 +114,7 @@ void TextDialog::buildControls()
     m_txtMSG = new QLineEdit(this);
     m_txtMSG->setObjectName(QStringLiteral("txtMSG"));
     m_txtMSG->setGeometry(twips(480, 135, 3000, 360));
-    m_txtMSG->setFont(msSansSerif());
+    m_txtMSG->setFont(dialog_font());
     QPalette textPal = m_txtMSG->palette();
     textPal.setColor(QPalette::Base, Qt::white);
     textPal.setColor(QPalette::Text, Qt::black);
@@ -206,7 +187,7 @@ void TextDialog::buildControls()
     QPushButton *cmdHelp = button("cmdHelp", "&Help", twips(6660, 60, 1065, 495));
     QPushButton *cmdOK = button("cmdOK", "&Apply", twips(6660, 1620, 1110, 495));
     QPushButton *cmdCancel = button("cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495));
-    for (QPushButton *b : {cmdHelp, cmdOK, cmdCancel}) b->setFont(msSansSerif());
+    for (QPushButton *b : {cmdHelp, cmdOK, cmdCancel}) b->setFont(dialog_font());
     cmdOK->setDefault(true);
 
     // The lists: fonts first (no size yet, so no redraw), then sizes, whose selection draws.
