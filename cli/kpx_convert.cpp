@@ -22,7 +22,7 @@ const char kHelp[] =
     "       kpx-convert --check [OPTIONS] INPUT\n"
     "\n"
     "Turns a picture into a text-mode console screen, byte for byte as KPX exports it.\n"
-    "INPUT is a picture file (BMP, ICO, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
+    "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
     "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
     "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
     "\n"

@@ -1,6 +1,7 @@
 // Runs the built kpx-convert on real files in a temporary folder.
 #include "editor/canvas.h"
 #include "export/writers.h"
+#include "imaging/pictureloader.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -64,6 +65,7 @@ private slots:
     void writesWhatTheExportWrites_data();
     void writesWhatTheExportWrites();
     void backgroundFillsTheRest();
+    void readsMetafiles();
     void invalidColorLeavesPartialFile();
     void check();
     void badInput_data();
@@ -116,6 +118,22 @@ void TestKpxConvert::backgroundFillsTheRest()
     QCOMPARE(readAll(path("small.ans")), write_export(ExportFormat::Ansi46, canvasOf(small, 4)).bytes);
     QVERIFY(readAll(path("small.ans")).contains("\x1b[0;31m"));
     QCOMPARE(run({"--background", "16", "--format", "ans46", path("small.bmp"), path("x.ans")}).exitCode, 1);
+}
+
+void TestKpxConvert::readsMetafiles()
+{
+    // Our own metafile: 40 x 30 of red with a light green square, no outlines.
+    const QString wmf = qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/fixtures/square.wmf";
+    const LoadedPicture picture = load_picture(wmf);
+    QVERIFY2(picture.ok(), qPrintable(picture.error));
+    QCOMPARE(picture.image.size(), QSize(40, 30));
+    QCOMPARE(picture.image.pixel(0, 0), console_rgb(4));
+    QCOMPARE(picture.image.pixel(10, 10), console_rgb(10));
+    QCOMPARE(picture.image.pixel(39, 29), console_rgb(4));
+
+    QCOMPARE(run({"--check", wmf}).out, QByteArray("reduction_needed=no\npaired_downgrades=0\n"));
+    QCOMPARE(run({"--background", "1", "--format", "pcb23", wmf, path("square.pcb")}).exitCode, 0);
+    QCOMPARE(readAll(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.image, 1)).bytes);
 }
 
 void TestKpxConvert::invalidColorLeavesPartialFile()

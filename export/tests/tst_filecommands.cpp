@@ -24,7 +24,8 @@ using namespace kpx;
 
 namespace {
 
-const QString kCorpus = QStringLiteral("/work/shared/corpus");
+// The shared sample corpus beside the project, where there is one.
+const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
 
 QByteArray read_all(const QString &path)
 {

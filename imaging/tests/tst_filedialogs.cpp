@@ -23,7 +23,8 @@ using namespace kpx;
 
 namespace {
 
-const QString kCorpus = QStringLiteral("/work/shared/corpus");
+// The shared sample corpus beside the project, where there is one.
+const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
 
 QStringList texts(const QListWidget *list)
 {
