@@ -12,6 +12,7 @@
 #include "texttool/textdialog.h"
 
 #include <QAction>
+#include <QLabel>
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +25,8 @@ void install_font_substitutions()
     const QStringList families = QFontDatabase::families();
     // The small labels need a narrow face to fit their boxes.
     const struct { const char *wanted; QStringList faces; } table[] = {
-        {"MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Arial", "Sans Serif"}},
-        {"Small Fonts", {"DejaVu Sans Condensed", "Nimbus Sans Narrow", "Liberation Sans Narrow", "DejaVu Sans"}},
+        {"MS Sans Serif", {"Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans Condensed", "DejaVu Sans"}},
+        {"Small Fonts", {"DejaVu Sans Condensed", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans"}},
     };
     for (const auto &row : table)
         if (!families.contains(QString::fromLatin1(row.wanted)))
@@ -70,7 +71,12 @@ void Application::start()
 // The dialogs that live for the whole run, hidden until used.
 void Application::createDialogs()
 {
-    m_prefs = new PreferencesDialog(m_state, m_main.get());
+    // The preferences show copies of the main window's two switch pictures.
+    auto switchPicture = [this](const char *name) {
+        const QLabel *l = m_main->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->pixmap() : QPixmap();
+    };
+    m_prefs = new PreferencesDialog(m_state, m_main.get(), switchPicture("imgSwitch5u"), switchPicture("imgSwitch5d"));
     m_about = new AboutDialog(m_state, m_main.get());
     m_open = new OpenDialog(m_state, m_main.get());
     m_text = new TextDialog(m_state, m_main.get());

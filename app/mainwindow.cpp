@@ -112,10 +112,11 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
     auto *dither = new QPushButton(QStringLiteral("D!"), client);
     dither->setObjectName(QStringLiteral("cmdDither"));
     dither->hide();
-    for (const char *name : {"imgSwitch5u", "imgSwitch5d"}) {
+    // imgSwitch5u: the switch on (lamp lit); imgSwitch5d: the switch off.
+    for (const auto &[name, picture] : {std::pair{"imgSwitch5u", "switch_on"}, std::pair{"imgSwitch5d", "switch_off"}}) {
         auto *sw = new QLabel(client);
         sw->setObjectName(QString::fromLatin1(name));
-        sw->setPixmap(asset_pixmap(QString::fromLatin1(name[10] == 'u' ? "switch_off" : "switch_on"), {32, 32}));
+        sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
         sw->hide();
     }
 
