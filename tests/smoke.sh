@@ -9,6 +9,8 @@ unset QT_QPA_PLATFORM
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$kpx" <<'INNER'
 set -euo pipefail
+ini="$(dirname "$1")/KPX.INI"
+rm -f "$ini"
 "$1" & pid=$!
 wid=""
 for _ in $(seq 1 100); do
@@ -31,5 +33,7 @@ done
 if kill -0 "$pid" 2>/dev/null; then echo "kpx still running after File > Exit"; kill "$pid"; exit 1; fi
 wait "$pid"; status=$?
 echo "kpx ended with status $status"
-exit $status
+[ $status -eq 0 ] || exit $status
+# The way out saves the settings beside the program.
+grep -q '^\[Options\]' "$ini" || { echo "no settings written to $ini"; exit 1; }
 INNER
