@@ -1,5 +1,7 @@
 #include "app/inifile.h"
 
+#include <QStringDecoder>
+
 namespace kpx {
 
 namespace {
@@ -109,7 +111,10 @@ std::optional<QString> IniFile::value(QStringView section, QStringView key) cons
     const qsizetype nul = v.indexOf('\0');
     if (nul >= 0)
         v.truncate(nul);
-    return QString::fromUtf8(trimmed_blanks(v));
+    // A value that starts with the bytes of a byte-order mark keeps them as a character;
+    // dropping them would change the value at every save.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return QString(utf8(trimmed_blanks(v)));
 }
 
 void IniFile::setValue(QStringView section, QStringView key, const QString &value)

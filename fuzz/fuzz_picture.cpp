@@ -1,5 +1,7 @@
 // Picture bytes, as a file from the user's disk, through the loader onto the canvas and out
 // through every writer. The decoder is chosen from the content, as for a mislabelled file.
+// Metafiles go to kpx-wmf, the reader's own process beside this one, as in the program: what
+// libwmf does there ends as a message, and this process must survive whatever comes back.
 #include "editor/canvas.h"
 #include "export/colorcheck.h"
 #include "export/writers.h"

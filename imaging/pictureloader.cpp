@@ -1,15 +1,13 @@
 #include "imaging/pictureloader.h"
 
+#include "imaging/wmfhelper/metafilerender.h"
+
 #include <QBuffer>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <libwmf/api.h>
-#include <libwmf/gd.h>
-#include <libwmf/gd/gd.h>
-#include <libwmf/ipa.h>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +108,7 @@ LoadedPicture decode_raster(QImageReader &reader)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Windows metafiles: libwmf's player drawing into its own truecolour image.
+// Windows metafiles: drawn by kpx-wmf in a process of its own (see metafilerender.h).
 
 quint32 le32(const QByteArray &d, int at)
 {
@@ -128,126 +126,86 @@ bool looks_like_metafile(const QByteArray &head)
     return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
 }
 
-struct MetafilePlayer {
-    QElapsedTimer clock;
-    void (*deviceBegin)(wmfAPI *) = nullptr;
-    QByteArray png;   // the drawn page
-};
-
-// The device hands the finished page over as a PNG file; this way it also frees the page,
-// which it would not do for a page handed over as an image.
-int metafile_sink(void *context, char *buffer, int length)
+QString &helper_program()
 {
-    if (length > 0) static_cast<MetafilePlayer *>(context)->png.append(buffer, length);
-    return length;
+    static QString program;
+    return program;
 }
 
-// Called by the player after every record: gives up on files that take too long.
-int metafile_status(void *context, float)
+QString metafile_failure(MetafileStatus status)
 {
-    return static_cast<MetafilePlayer *>(context)->clock.elapsed() > kMetafileTimeLimitMs ? 1 : 0;
-}
-
-// The device starts with a white page; a metafile leaves what it does not draw untouched, so
-// the page becomes transparent (white, for the edges of smoothed text) before drawing. The
-// device keeps its page first in its private data; the page is only touched when it is the
-// truecolour image of exactly the size asked for.
-void metafile_begin(wmfAPI *api)
-{
-    auto *player = static_cast<MetafilePlayer *>(api->user_data);
-    player->deviceBegin(api);
-    if (api->err != wmf_E_None) return;
-    const wmf_gd_t *device = WMF_GD_GetData(api);
-    gdImagePtr page = device->gd_data ? *static_cast<gdImagePtr *>(device->gd_data) : nullptr;
-    if (!page || !page->trueColor || !page->tpixels || page->sx != int(device->width)
-        || page->sy != int(device->height))
-        return;
-    for (int y = 0; y < page->sy; ++y)
-        if (page->tpixels[y]) std::fill(page->tpixels[y], page->tpixels[y] + page->sx, int(0x7FFFFFFF));
-    page->saveAlphaFlag = 1;
-}
-
-QString metafile_error(wmf_error_t error)
-{
-    switch (error) {
-    case wmf_E_InsMem: return QStringLiteral("There is not enough memory to draw the metafile.");
-    case wmf_E_EOF: return QStringLiteral("The metafile is cut short.");
-    case wmf_E_UserExit: return QStringLiteral("The metafile takes too long to draw.");
+    switch (status) {
+    case MetafileStatus::NoMemory: return QStringLiteral("There is not enough memory to draw the metafile.");
+    case MetafileStatus::CutShort: return QStringLiteral("The metafile is cut short.");
+    case MetafileStatus::TooSlow: return QStringLiteral("The metafile takes too long to draw.");
+    case MetafileStatus::NoSize: return QStringLiteral("The metafile has no size.");
+    case MetafileStatus::DrawsNothing: return QStringLiteral("The metafile draws nothing.");
+    case MetafileStatus::CannotStart: return QStringLiteral("The metafile reader cannot start.");
     default: return QStringLiteral("The metafile is damaged or not a metafile.");
     }
 }
 
-LoadedPicture decode_metafile(QByteArray data)
+LoadedPicture decode_metafile(const QByteArray &data)
 {
     LoadedPicture out;
-    MetafilePlayer player;
-    player.clock.start();
-
-    wmfAPI *api = nullptr;
-    wmfAPI_Options options{};
-    options.function = wmf_gd_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-        if (api) wmf_api_destroy(api);
-        out.error = QStringLiteral("The metafile reader cannot start.");
+    // Refused here already, so that no process is started for it.
+    if (!metafile_header_sane(reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()))) {
+        out.error = metafile_failure(MetafileStatus::Damaged);
         return out;
     }
-    api->user_data = &player;
-    wmf_status_function(api, &player, metafile_status);
-    auto *functions = static_cast<wmfFunctionReference *>(api->function_reference);
-    player.deviceBegin = functions->device_begin;
-    functions->device_begin = metafile_begin;
-    wmf_gd_t *device = WMF_GD_GetData(api);
-    if (!(device->flags & WMF_GD_SUPPORTS_PNG)) {
-        wmf_api_destroy(api);
-        out.error = QStringLiteral("The metafile reader cannot start.");
+    QProcess helper;
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(metafile_helper(), {}, QIODevice::ReadWrite);
+    if (!helper.waitForStarted()) {
+        out.error = metafile_failure(MetafileStatus::CannotStart);
         return out;
     }
-    device->type = wmf_gd_png;
-    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
-    device->sink.context = &player;
-    device->sink.function = metafile_sink;
-
-    wmf_error_t error = wmf_mem_open(api, reinterpret_cast<unsigned char *>(data.data()), long(data.size()));
-    const bool opened = error == wmf_E_None;
-    wmfD_Rect bbox{};
-    unsigned int width = 0, height = 0;
-    if (error == wmf_E_None) error = wmf_scan(api, 0, &bbox);
-    if (error == wmf_E_None) error = wmf_display_size(api, &width, &height, 96, 96);
-    const QSize natural(int(std::min(width, 1u << 30)), int(std::min(height, 1u << 30)));
-    if (error == wmf_E_None && natural.isEmpty()) {
-        out.error = QStringLiteral("The metafile has no size.");
-    } else if (error == wmf_E_None && !fits_budget(natural)) {
-        out.error = too_large(natural);
-    } else if (error == wmf_E_None) {
-        // Drawn at its own size: the whole drawing maps onto the page.
-        const unsigned int w = width, h = height;
-        device->bbox = bbox;
-        device->width = w;
-        device->height = h;
-        wmfD_Rect played = bbox;
-        error = wmf_play(api, 0, &played);
-        QImage page;
-        if (error == wmf_E_None && !player.png.isEmpty() && page.loadFromData(player.png, "PNG")
-            && page.size() == QSize(int(w), int(h))) {
-            // The device writes its 128 levels of opacity as 255 - 2 x transparency: fully
-            // transparent arrives as 1, and is read back as 0.
-            out.image = page.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < out.image.height(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(out.image.scanLine(y));
-                for (int x = 0; x < out.image.width(); ++x) {
-                    const int transparency = (255 - qAlpha(line[x])) / 2;
-                    const int alpha = 255 - (transparency * 255 + 63) / 127;
-                    line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
-                }
-            }
-        } else if (error == wmf_E_None) {
-            out.error = QStringLiteral("The metafile draws nothing.");
+    helper.write(data);
+    helper.closeWriteChannel();
+    // The helper gives up by itself at the time limit; this is for one stuck inside a record.
+    if (!helper.waitForFinished(kMetafileTimeLimitMs + 3000)) {
+        helper.kill();
+        helper.waitForFinished();
+        out.error = metafile_failure(MetafileStatus::TooSlow);
+        return out;
+    }
+    const QByteArray output = helper.readAllStandardOutput();
+    if (helper.exitStatus() != QProcess::NormalExit) {   // the reader crashed on this file
+        out.error = metafile_failure(MetafileStatus::Damaged);
+        return out;
+    }
+    const auto status = MetafileStatus(helper.exitCode());
+    if (status == MetafileStatus::TooLarge) {
+        const QList<QByteArray> size = output.split(' ');
+        out.error = size.size() == 2 ? too_large(QSize(size[0].toInt(), size[1].toInt()))
+                                     : QStringLiteral("The metafile is too large.");
+        return out;
+    }
+    if (status != MetafileStatus::Drawn) {
+        out.error = metafile_failure(status);
+        return out;
+    }
+    QBuffer buffer;
+    buffer.setData(output);
+    buffer.open(QIODevice::ReadOnly);
+    BudgetGuard guard;
+    QImageReader reader(&buffer, "png");
+    QImage page;
+    if (!fits_budget(reader.size()) || !reader.read(&page) || page.isNull()) {
+        out.error = metafile_failure(MetafileStatus::Damaged);
+        return out;
+    }
+    // The device writes its 128 levels of opacity as 255 - 2 x transparency: fully
+    // transparent arrives as 1, and is read back as 0.
+    out.image = page.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.image.scanLine(y));
+        for (int x = 0; x < out.image.width(); ++x) {
+            const int transparency = (255 - qAlpha(line[x])) / 2;
+            const int alpha = 255 - (transparency * 255 + 63) / 127;
+            line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
         }
     }
-    if (!out.ok() && out.error.isEmpty()) out.error = metafile_error(error);
-    if (opened) wmf_mem_close(api);
-    wmf_api_destroy(api);
     return out;
 }
 
@@ -263,6 +221,14 @@ LoadedPicture decode_bytes(const QByteArray &data, const QByteArray &formatHint)
 }
 
 } // namespace
+
+void set_metafile_helper(const QString &program) { helper_program() = program; }
+
+QString metafile_helper()
+{
+    const QString &program = helper_program();
+    return program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kpx-wmf") : program;
+}
 
 LoadedPicture load_picture(const QString &path)
 {

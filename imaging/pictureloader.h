@@ -2,15 +2,12 @@
 // plus the other formats Qt reads.
 #pragma once
 
+#include "imaging/picturebudget.h"
+
 #include <QImage>
 #include <QString>
 
 namespace kpx {
-
-// The most memory a decoded picture may take, whatever its header claims.
-inline constexpr qint64 kPictureByteBudget = 64ll * 1024 * 1024;
-// A metafile that takes longer than this to draw is given up.
-inline constexpr int kMetafileTimeLimitMs = 5000;
 
 struct LoadedPicture {
     QImage image;     // null on failure; Format_RGB32 or Format_ARGB32
@@ -28,5 +25,11 @@ LoadedPicture load_picture(const QString &path);
 // The same for bytes already in memory (the clipboard, tests, fuzzing); `hint` is a file name
 // or format whose extension helps pick the decoder.
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {});
+
+// Metafiles are drawn by kpx-wmf, a helper program started for each one, so that whatever a
+// broken metafile does to the drawing library ends in a message. It is looked for beside the
+// running program; programs that live elsewhere (tests) name it here once, before loading.
+void set_metafile_helper(const QString &program);
+QString metafile_helper();
 
 } // namespace kpx

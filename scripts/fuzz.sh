@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for the given number of seconds.
-# Usage: scripts/fuzz.sh SECONDS [TARGET...]      (default: every target)
+# Usage: scripts/fuzz.sh [--keep-going] SECONDS [TARGET...]      (default: every target)
+# --keep-going runs each target in libFuzzer's fork mode, which carries on past a finding and
+# collects every one of them (for long runs); without it the first finding stops the target.
 # The growing corpus lives in build-fuzz/corpus/<target>; it starts from fuzz/seeds/<target>
 # and, where it exists, the shared sample corpus beside the project. Crashes, leaks, timeouts
 # and out-of-memory inputs land in build-fuzz/artifacts/<target>/ and fail the run; add each
 # fixed reproducer to fuzz/seeds/<target>/ as a regression case.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+keep_going=0
+[ "${1:-}" = --keep-going ] && { keep_going=1; shift; }
 seconds=${1:?seconds per target}; shift || true
 build="$root/build-fuzz"
 
@@ -25,18 +29,23 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"; artifacts="$build/artifacts/$t"
-  mkdir -p "$corpus" "$artifacts"
+  rm -rf "$artifacts"; mkdir -p "$corpus" "$artifacts"
   dirs=("$corpus" "$root/fuzz/seeds/${t#fuzz_}")
   case $t in
     fuzz_picture) for d in bmp ico wmf; do [ -d "$shared/$d" ] && dirs+=("$shared/$d"); done ;;
   esac
+  mode=()
+  [ $keep_going -eq 1 ] && mode=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
   echo "== $t for ${seconds}s"
-  if ! "$build/fuzz/$t" "${dirs[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-        -malloc_limit_mb=256 -artifact_prefix="$artifacts/" -print_final_stats=1 2> "$build/$t.log"; then
+  if ! "$build/bin/$t" "${mode[@]}" "${dirs[@]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=1024 -malloc_limit_mb=96 -artifact_prefix="$artifacts/" -print_final_stats=1 \
+        2> "$build/$t.log"; then
     status=1
     tail -40 "$build/$t.log"
   fi
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$t.log" | tr '\n' ' '; echo
+  found=$(ls "$artifacts" | wc -l)
+  [ "$found" -eq 0 ] || { echo "$found finding(s) in $artifacts"; status=1; }
   echo "corpus: $(ls "$corpus" | wc -l) files"
 done
 exit $status

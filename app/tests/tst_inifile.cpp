@@ -152,6 +152,13 @@ private slots:
         const IniFile f = IniFile::parse(bytes);
         QCOMPARE(valueOf(f, "Options", "SigTaG"), QStringLiteral("AB"));
         QCOMPARE(f.serialize(), bytes);
+
+        // The same bytes at the start of a value are part of the value, and stay through a save.
+        IniFile marked = IniFile::parse("[Options]\r\nPCBviewer=\f\xEF\xBB\xBFview\r\n");
+        const QString value = QChar(0xFEFF) + QStringLiteral("view");
+        QCOMPARE(read_setting(marked, SettingKey::PCBviewer)->text, QChar(u'\f') + value);
+        marked.setValue(u"Options", u"PCBviewer", written_text(SettingKey::PCBviewer, QChar(u'\f') + value));
+        QCOMPARE(read_setting(IniFile::parse(marked.serialize()), SettingKey::PCBviewer)->text, value);
     }
 
     void profileNumber_data()

@@ -127,6 +127,7 @@ class TstFileCommands : public QObject {
 private slots:
     void initTestCase()
     {
+        kpx::set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
         QVERIFY(m_tmp.isValid());
         if (!QFileInfo(kCorpus).isDir()) QSKIP("no corpus");
         m_pictures = m_tmp.filePath(QStringLiteral("My Pictures"));

@@ -19,6 +19,8 @@ namespace {
 // The shared sample corpus beside the project, where there is one.
 const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
 
+QString seeds() { return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/fuzz/seeds/picture/"); }
+
 QByteArray read_all(const QString &path)
 {
     QFile f(path);
@@ -65,7 +67,11 @@ class TstPictureLoader : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+    }
 
     // Palette, run-length, OS/2, top-down, 16- and 32-bit bitmaps of the suite all show the
     // picture the plain 24-bit one shows.
@@ -192,6 +198,9 @@ private slots:
         write_file(d + QStringLiteral("cut.ico"), read_all(kCorpus + QStringLiteral("/ico/nsis/llama-blue.ico")).left(30));
         QDir(d).mkdir(QStringLiteral("folder.bmp"));
         ::mkfifo(QFile::encodeName(d + QStringLiteral("pipe.bmp")).constData(), 0600);
+        // Found by fuzzing: a header claiming a largest record of gigabytes in a tiny file.
+        QTest::newRow("metafile claiming a huge record") << seeds() + "oom-record-size-claim.wmf"
+                                                         << "The metafile is damaged or not a metafile.";
         QTest::newRow("empty") << d + "empty.bmp" << "The file is empty.";
         QTest::newRow("not a picture") << d + "text.bmp" << "The file is not a picture that can be read.";
         QTest::newRow("huge dimensions") << d + "huge.bmp" << "";
@@ -212,6 +221,35 @@ private slots:
         if (!message.isEmpty()) QCOMPARE(picture.error, message);
     }
 
+    // Whatever happens to the metafile reader's process ends in a message for the user.
+    void metafileReaderFailing_data()
+    {
+        QTest::addColumn<QByteArray>("script");   // the stand-in reader; none: no program at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n")
+                                 << "The metafile is damaged or not a metafile.";
+        QTest::newRow("writes a broken page") << QByteArray("#!/bin/sh\ncat > /dev/null\nprintf 'PNG'\n")
+                                              << "The metafile is damaged or not a metafile.";
+        QTest::newRow("missing") << QByteArray() << "The metafile reader cannot start.";
+    }
+
+    void metafileReaderFailing()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString program = m_dir.filePath(QStringLiteral("stand-in-%1").arg(QTest::currentDataTag()));
+        if (!script.isEmpty()) {
+            QVERIFY(write_file(program, script));
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QString real = metafile_helper();
+        set_metafile_helper(program);
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")));
+        set_metafile_helper(real);
+        QVERIFY(!picture.ok());
+        QCOMPARE(picture.error, message);
+    }
+
     void unreadableFile()
     {
         const QString path = m_dir.filePath(QStringLiteral("locked.bmp"));
@@ -225,12 +263,15 @@ private slots:
 
     // Every file of the collection, good or broken, ends in a picture within the budget or a
     // message, from disk and from memory alike.
+    // The fuzzing seeds, with every reproducer the fuzzers found, are part of the collection.
     void wholeCorpus()
     {
         if (!QFileInfo(kCorpus).isDir()) QSKIP("no corpus");
         int files = 0, pictures = 0;
-        for (QDirIterator it(kCorpus, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-            const QString path = it.next();
+        QStringList paths;
+        for (const QString &root : {kCorpus, seeds()})
+            for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) paths << it.next();
+        for (const QString &path : std::as_const(paths)) {
             if (path.contains(QLatin1String("/LICENSES/")) || path.endsWith(QLatin1String(".md"))) continue;
             ++files;
             const LoadedPicture fromDisk = load_picture(path);
