@@ -3,8 +3,9 @@
 # Usage: scripts/fuzz.sh [--keep-going] SECONDS [TARGET...]      (default: every target)
 # --keep-going runs each target in libFuzzer's fork mode, which carries on past a finding and
 # collects every one of them (for long runs); without it the first finding stops the target.
-# The growing corpus lives in build-fuzz/corpus/<target>; it starts from fuzz/seeds/<target>
-# and, where it exists, the shared sample corpus beside the project. Crashes, leaks, timeouts
+# The growing corpus lives in build-fuzz/corpus/<target>; it starts from fuzz/seeds/<name>
+# (the hand-made seeds and every fixed reproducer), fuzz/corpus/<target> (the minimised corpus
+# of the long runs) and, where it exists, the shared sample corpus beside the project. Crashes, leaks, timeouts
 # and out-of-memory inputs land in build-fuzz/artifacts/<target>/ and fail the run; add each
 # fixed reproducer to fuzz/seeds/<target>/ as a regression case.
 set -euo pipefail
@@ -31,6 +32,7 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"; artifacts="$build/artifacts/$t"
   rm -rf "$artifacts"; mkdir -p "$corpus" "$artifacts"
   dirs=("$corpus" "$root/fuzz/seeds/${t#fuzz_}")
+  [ -d "$root/fuzz/corpus/$t" ] && dirs+=("$root/fuzz/corpus/$t")
   case $t in
     fuzz_picture) for d in bmp ico wmf; do [ -d "$shared/$d" ] && dirs+=("$shared/$d"); done ;;
   esac
