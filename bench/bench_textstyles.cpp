@@ -1,5 +1,5 @@
 // The text preview is redrawn on every keystroke: one call of the widest style.
-#include "texttool/textstyles.h"
+#include "core/text/textstyles.h"
 
 #include <QGuiApplication>
 #include <QtTest>

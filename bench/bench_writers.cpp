@@ -1,7 +1,7 @@
 // Time of one export of the 80 x 48 canvas, per format, on random console colours.
 // Run: build/bench/bench_writers  (add -iterations 2000 for steadier figures)
-#include "export/colorcheck.h"
-#include "export/writers.h"
+#include "core/export/colorcheck.h"
+#include "core/export/writers.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

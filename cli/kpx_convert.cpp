@@ -1,10 +1,10 @@
 // kpx-convert: the program's exports from the command line, for batch work and scripts.
-#include "editor/canvas.h"
-#include "export/colorcheck.h"
-#include "export/savefile.h"
-#include "export/writers.h"
-#include "imaging/dither.h"
-#include "imaging/pictureloader.h"
+#include "core/canvas/canvas.h"
+#include "core/export/colorcheck.h"
+#include "core/export/savefile.h"
+#include "core/export/writers.h"
+#include "core/imaging/dither.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -2,10 +2,10 @@
 // through every writer. The decoder is chosen from the content, as for a mislabelled file.
 // Metafiles go to kpx-wmf, the reader's own process beside this one, as in the program: what
 // libwmf does there ends as a message, and this process must survive whatever comes back.
-#include "editor/canvas.h"
-#include "export/colorcheck.h"
-#include "export/writers.h"
-#include "imaging/pictureloader.h"
+#include "core/canvas/canvas.h"
+#include "core/export/colorcheck.h"
+#include "core/export/writers.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QCoreApplication>
 #include <cstdint>

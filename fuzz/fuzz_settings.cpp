@@ -2,8 +2,8 @@
 // conversion; then the save at shutdown and the next start-up's load. Checks that nothing a
 // file holds breaks the reader's promises: values are one line without NULs, at most the
 // longest length, numbers in 16 bits, and a saved file reads back as it was saved.
-#include "app/inifile.h"
-#include "app/settingsvalues.h"
+#include "core/settings/inifile.h"
+#include "core/settings/settingsvalues.h"
 
 #include <cstdint>
 #include <cstdio>

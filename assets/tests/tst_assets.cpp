@@ -1,7 +1,7 @@
 // The compiled-in pictures: each one present at its exact size, the console-colour splash
 // pictures really in console colours, and the mouse's buttons where the window paints them.
 #include "assets/artwork.h"
-#include "export/consolecolor.h"
+#include "core/color/consolecolor.h"
 
 #include <QImage>
 #include <QRect>

@@ -12,8 +12,8 @@
 //            share and limit, ordered spread)
 //   --gamma-blur  blur the gamma-encoded values instead of linear light (a second opinion)
 //   --dump DIR    save every result, enlarged, as PNG
-#include "export/consolecolor.h"
-#include "imaging/dither.h"
+#include "core/color/consolecolor.h"
+#include "core/imaging/dither.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

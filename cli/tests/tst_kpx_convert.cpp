@@ -1,7 +1,7 @@
 // Runs the built kpx-convert on real files in a temporary folder.
-#include "editor/canvas.h"
-#include "export/writers.h"
-#include "imaging/pictureloader.h"
+#include "core/canvas/canvas.h"
+#include "core/export/writers.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QBuffer>
 #include <QProcess>

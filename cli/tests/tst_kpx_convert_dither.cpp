@@ -1,9 +1,9 @@
 // kpx-convert's reduction options (--dither, --brightness, --contrast, --fit), run as a
 // separate process on real files.
-#include "editor/canvas.h"
-#include "export/consolecolor.h"
-#include "export/writers.h"
-#include "imaging/dither.h"
+#include "core/canvas/canvas.h"
+#include "core/color/consolecolor.h"
+#include "core/export/writers.h"
+#include "core/imaging/dither.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

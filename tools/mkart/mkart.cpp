@@ -5,7 +5,7 @@
 // Every picture is made here from code, so the artwork can be changed and rebuilt
 // (tools/mkart/make-art.sh). --sheets also writes enlarged contact sheets of the pictures
 // into DIR for looking at them; the sheets are not part of the program.
-#include "export/consolecolor.h"
+#include "core/color/consolecolor.h"
 
 #include <QDir>
 #include <QImage>

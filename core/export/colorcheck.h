@@ -1,0 +1,23 @@
+// The two colour scans: is every exported pixel one of the 16 console colours, and how many
+// paired cells lose brightness.
+#pragma once
+
+#include "core/canvas/canvas.h"
+
+#include <optional>
+
+namespace kpx {
+
+// The first pixel outside the 16 colours, in the order of the paired exports (cell by cell,
+// upper pixel before lower); nothing when the exported area is clean.
+std::optional<QPoint> first_invalid_pixel(const Canvas &canvas);
+
+struct PairedCheck {
+    std::optional<QPoint> invalidAt; // the scan stopped here
+    int downgrades = 0;              // downgraded cells before the stop (all of them when clean)
+};
+
+// The scan of the paired exports without writing: the count they would report.
+PairedCheck paired_downgrade_check(const Canvas &canvas);
+
+} // namespace kpx

@@ -1,0 +1,28 @@
+#include "core/export/viewer.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cstring>
+
+namespace kpx {
+
+QString default_viewer_command(const char *key)
+{
+    if (!key) return {};
+    if (std::strcmp(key, "ANSviewer") == 0) return QStringLiteral("THEDRAW.EXE");
+    if (std::strcmp(key, "PCBviewer") == 0) return QStringLiteral("PCBEDIT.EXE");
+    if (std::strcmp(key, "BASviewer") == 0) return QStringLiteral("VBDOS.EXE");
+    return {};
+}
+
+bool launch_viewer(const QString &command, const QString &file)
+{
+    QStringList arguments = QProcess::splitCommand(command);
+    if (arguments.isEmpty() || arguments.first().isEmpty()) return false;
+    const QString program = arguments.takeFirst();
+    arguments << file;
+    return QProcess::startDetached(program, arguments);
+}
+
+} // namespace kpx

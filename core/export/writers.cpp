@@ -1,0 +1,260 @@
+#include "core/export/writers.h"
+
+#include "core/export/pairedwalk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kpx {
+
+namespace {
+
+constexpr char kInvalidFilename[] = "Invalid filename.";
+
+constexpr ExportFormatInfo kFormats[] = {
+    {ExportFormat::Ansi46, "ans46", "mnuANS46", "&ANSi [46 line no loss]",
+     "Output to ANSI Code [46 line no loss]", ".ANS", "ANSviewer", "Null filename?", false, false, false},
+    {ExportFormat::Ansi23, "ans23", "mnuANS23", "&ANSi [paired pixel 23 line]",
+     "Output to ANSI Code [23 line]", ".ANS", "ANSviewer", kInvalidFilename, true, true, true},
+    {ExportFormat::Bas46, "bas46", "mnuBAS46", "Visual &Basic for DOS Module/Sub... [46 line no loss]",
+     "Output to DOS Basic Subroutine [46 line no loss]", ".BAS", "BASviewer", nullptr, false, false, false},
+    {ExportFormat::Bas23, "bas23", "mnuBAS23", "Visual &Basic for DOS Module/Sub... [paired pixel 23 line]",
+     "Output to DOS Basic Subroutine", ".BAS", "BASviewer", nullptr, true, false, false},
+    {ExportFormat::Pcb46, "pcb46", "mnuPCB46", "&PCBoard @X Codes... [46 line no loss]",
+     "Output to PCBoard @X Codes [46 line no loss]", ".PCB", "PCBviewer", kInvalidFilename, false, false, false},
+    {ExportFormat::Pcb23, "pcb23", "mnuPCB23", "&PCBoard @X Codes... [paired pixel 23 line]",
+     "Output to PCBoard @X Codes", ".PCB", "PCBviewer", kInvalidFilename, true, true, true},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Output: the file is at most ~90 KB, so the writers fill a buffer sized for the worst case
+// through a cursor and cut it to length at the end.
+
+struct Text {
+    char s[31];
+    unsigned char n = 0;
+    Text() = default;
+    explicit Text(const QByteArray &b) : n(static_cast<unsigned char>(b.size())) { std::memcpy(s, b.constData(), n); }
+};
+
+class Out {
+public:
+    Out(QByteArray &bytes, qsizetype worstCase) : m_bytes(bytes)
+    {
+        m_bytes.resize(worstCase);
+        m_begin = m_cursor = m_bytes.data();
+    }
+    ~Out() { m_bytes.truncate(m_cursor - m_begin); }
+    void put(const Text &t) { std::memcpy(m_cursor, t.s, sizeof t.s); m_cursor += t.n; }
+    void put(char c) { *m_cursor++ = c; }
+    template <std::size_t N> void put(const char (&literal)[N])
+    {
+        std::memcpy(m_cursor, literal, N - 1);
+        m_cursor += N - 1;
+    }
+
+private:
+    QByteArray &m_bytes;
+    char *m_begin;
+    char *m_cursor;
+};
+
+// Worst cases: a code before every cell; the longest BASIC line for every cell. The memcpy of a
+// whole Text may run up to 30 bytes past the last code, hence the slack.
+constexpr qsizetype kSlack = 32;
+constexpr qsizetype kCells46 = Canvas::ExportWidth * Canvas::ExportHeight;
+constexpr qsizetype kCells23 = kCells46 / 2;
+
+// ---------------------------------------------------------------------------------------------
+// Cell and line forms of each format, precomputed once. The walks below own the order of the
+// cells and the handling of pixels outside the 16 colours; a format only says how a cell and a
+// line end are written.
+
+struct Codes {
+    PairedCell paired[16][16];    // the paired cell of every (upper, lower) pair
+    Text ansiAttr[8][16];
+    Text pcbAttr[8][16];
+    Text ansiFg[16];
+    Text basCell[16][16];         // paired BASIC cell line by (upper, lower) number, rows 3 to 6
+    Text basSame[16];             // row 2: "Color L,0 : Print " and a block
+    Codes()
+    {
+        for (int b = 0; b < 8; ++b)
+            for (int f = 0; f < 16; ++f) {
+                ansiAttr[b][f] = Text(ansi_attribute_sequence({b, f}));
+                pcbAttr[b][f] = Text(pcboard_code({b, f}));
+            }
+        for (int c = 0; c < 16; ++c) {
+            ansiFg[c] = Text(ansi_foreground_sequence(c));
+            basSame[c] = Text("Color " + QByteArray::number(c) + ",0 : Print \"\xDB\";\r\n");
+            for (int l = 0; l < 16; ++l) {
+                paired[c][l] = pair_cell(c, l, PairVariant::Paired);
+                // Rows 3 to 6 always read "Color foreground,background". They also serve equal
+                // numbers from different pixel values (a pixel outside the 16 colours took the
+                // previous cell's number): both normal is row 5, both bright row 6.
+                PairedCell cell = pair_cell(c, l, PairVariant::Basic);
+                if (c == l)
+                    cell = {{is_bright(c) ? c - 8 : c, c}, GlyphLower, false};
+                basCell[c][l] = Text("Color " + QByteArray::number(cell.attribute.foreground) + ","
+                                     + QByteArray::number(cell.attribute.background) + ": Print \""
+                                     + char(cell.glyph) + "\";\r\n");
+            }
+        }
+    }
+};
+
+const Codes &codes()
+{
+    static const Codes c;
+    return c;
+}
+
+constexpr char kBasHead[] = "Disp_Icon1\r\nSub Disp_Icon1\r\nCLS\r\n";
+constexpr char kBasBlack[] = "Color 7,0: Print \" \";\r\n";
+constexpr char kBasLineEnd[] = "Color 7,0: Print \"\"\r\n";
+constexpr char kBasTail[] = "End Sub\r\n";
+
+inline const QRgb *row(const Canvas &canvas, int y)
+{
+    return reinterpret_cast<const QRgb *>(canvas.image().constScanLine(y));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paired cells: 23 lines of 78 cells, upper pixel (x, y) over lower pixel (x, y + 1).
+
+// ANSI and PCBoard: an attribute code at the start of each line and wherever it changes;
+// the first pixel outside the 16 colours ends the file where it stands.
+void writePairedCoded(const Canvas &canvas, ExportResult &result, const Text (&code)[8][16],
+                      const Text &closing)
+{
+    const Codes &c = codes();
+    Out out(result.bytes, kCells23 * (10 + 1) + 23 * 2 + 12 + kSlack);
+    bool lineStart = true;
+    CellAttribute previous;
+    const auto invalid = walk_paired(
+        canvas,
+        [&](int u, int l) {
+            const PairedCell &cell = c.paired[u][l];
+            result.downgrades += cell.downgraded;
+            if (lineStart || !(cell.attribute == previous))
+                out.put(code[cell.attribute.background][cell.attribute.foreground]);
+            out.put(char(cell.glyph));
+            previous = cell.attribute;
+            lineStart = false;
+        },
+        [&](int y) {
+            if (y == Canvas::ExportHeight - 2) {
+                out.put(closing);
+                out.put("\r\n");
+            }
+            out.put("\r\n");
+            lineStart = true;
+        });
+    if (invalid) {
+        result.invalidColor = true;
+        result.invalidAt = *invalid;
+    }
+}
+
+// BASIC: one line per cell; a pixel outside the 16 colours keeps the previous cell's number
+// for its half. The previous numbers belong to the whole run and carry across line ends.
+void writePairedBasic(const Canvas &canvas, ExportResult &result)
+{
+    const Codes &c = codes();
+    Out out(result.bytes, 64 + kCells23 * 25 + 23 * 21 + kSlack);
+    out.put(kBasHead);
+    int u = 0, l = 0;
+    for (int y = 0; y < Canvas::ExportHeight; y += 2) {
+        const QRgb *upper = row(canvas, y), *lower = row(canvas, y + 1);
+        for (int x = 0; x < Canvas::ExportWidth; ++x) {
+            const QRgb up = upper[x] & 0xFFFFFFu, lo = lower[x] & 0xFFFFFFu;
+            if (const int n = console_color_of_rgb(up); n != kInvalidColor) u = n;
+            if (const int n = console_color_of_rgb(lo); n != kInvalidColor) l = n;
+            // Rows 1 and 2 compare the pixel values themselves, rows 3 to 6 the numbers.
+            if (up == 0 && lo == 0) out.put(kBasBlack);
+            else if (up == lo) out.put(c.basSame[l]);
+            else out.put(c.basCell[u][l]);
+        }
+        out.put(kBasLineEnd);
+    }
+    out.put(kBasTail);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One pixel per cell: 46 lines of 78 full blocks. A colour code is written when it differs
+// from the last one written anywhere in the file (the comparison runs across line ends); a
+// pixel outside the 16 colours is a bare block in the colour set before it.
+
+void writeSingleCoded(const Canvas &canvas, ExportResult &result, const Text (&code)[16])
+{
+    Out out(result.bytes, kCells46 * (7 + 1) + 46 * 2 + kSlack);
+    int last = kInvalidColor;
+    for (int y = 0; y < Canvas::ExportHeight; ++y) {
+        const QRgb *line = row(canvas, y);
+        for (int x = 0; x < Canvas::ExportWidth; ++x) {
+            const int n = console_color_of_rgb(line[x]);
+            if (n != kInvalidColor && n != last) {
+                out.put(code[n]);
+                last = n;
+            }
+            out.put(char(GlyphFull));
+        }
+        out.put("\r\n");
+    }
+}
+
+// BASIC, one pixel per cell: every cell is a full block in the row 2 form
+// ("Color N,0 : Print" and a block), every pixel row ends with the line-end line.
+void writeSingleBasic(const Canvas &canvas, ExportResult &result)
+{
+    const Codes &c = codes();
+    Out out(result.bytes, 64 + kCells46 * 25 + 46 * 21 + kSlack);
+    out.put(kBasHead);
+    int n = 0;
+    for (int y = 0; y < Canvas::ExportHeight; ++y) {
+        const QRgb *line = row(canvas, y);
+        for (int x = 0; x < Canvas::ExportWidth; ++x) {
+            if (const int m = console_color_of_rgb(line[x]); m != kInvalidColor) n = m;
+            out.put(c.basSame[n]);
+        }
+        out.put(kBasLineEnd);
+    }
+    out.put(kBasTail);
+}
+
+} // namespace
+
+std::span<const ExportFormatInfo> export_formats()
+{
+    return kFormats;
+}
+
+const ExportFormatInfo &export_format_info(ExportFormat format)
+{
+    return *std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [format](const ExportFormatInfo &i) { return i.format == format; });
+}
+
+const ExportFormatInfo *export_format_by_cli_name(QByteArrayView name)
+{
+    for (const auto &info : kFormats)
+        if (name == info.cliName) return &info;
+    return nullptr;
+}
+
+ExportResult write_export(ExportFormat format, const Canvas &canvas)
+{
+    const Codes &c = codes();
+    ExportResult result;
+    switch (format) {
+    case ExportFormat::Ansi46: writeSingleCoded(canvas, result, c.ansiFg); break;
+    case ExportFormat::Pcb46: writeSingleCoded(canvas, result, c.pcbAttr[0]); break;
+    case ExportFormat::Bas46: writeSingleBasic(canvas, result); break;
+    case ExportFormat::Ansi23: writePairedCoded(canvas, result, c.ansiAttr, Text(QByteArray("\x1b[0;37;40m"))); break;
+    case ExportFormat::Pcb23: writePairedCoded(canvas, result, c.pcbAttr, Text(QByteArray("@X07"))); break;
+    case ExportFormat::Bas23: writePairedBasic(canvas, result); break;
+    }
+    return result;
+}
+
+} // namespace kpx

@@ -1,0 +1,43 @@
+// The console-screen writers: pure functions from a canvas to the bytes of an export file.
+#pragma once
+
+#include "core/canvas/canvas.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <span>
+
+namespace kpx {
+
+enum class ExportFormat { Ansi46, Ansi23, Pcb23, Bas23, Pcb46, Bas46 };
+
+// What the program needs to know about each export, in menu order of the Export submenu.
+struct ExportFormatInfo {
+    ExportFormat format;
+    const char *cliName;         // kpx-convert --format
+    const char *menuName;        // objectName of the menu entry
+    const char *menuCaption;
+    const char *dialogCaption;   // save dialog caption
+    const char *extension;       // with its dot, upper case
+    const char *viewerKey;       // settings key of the viewer to start
+    const char *emptyNameMessage; // nullptr: an empty name ends the export silently
+    bool paired;                 // two pixels per cell (23 lines)
+    bool stopsAtInvalidColor;    // "Invalid Color." and a partial file
+    bool reportsDowngrades;      // "Warning -- n partial color downgrade(s)."
+};
+
+std::span<const ExportFormatInfo> export_formats();
+const ExportFormatInfo &export_format_info(ExportFormat format);
+// The format whose cliName is `name`, or nullptr.
+const ExportFormatInfo *export_format_by_cli_name(QByteArrayView name);
+
+struct ExportResult {
+    QByteArray bytes;          // the file, or the partial file when invalidColor is set
+    int downgrades = 0;        // cells shown with a darker upper colour (paired formats)
+    bool invalidColor = false; // stopped at the first pixel outside the 16 colours
+    QPoint invalidAt{-1, -1};  // that pixel
+};
+
+ExportResult write_export(ExportFormat format, const Canvas &canvas);
+
+} // namespace kpx

@@ -1,0 +1,264 @@
+#include "core/imaging/pictureloader.h"
+
+#include "core/imaging/wmfhelper/metafilerender.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kpx {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps, icons and the other raster formats: Qt's readers.
+
+struct BudgetGuard {
+    int previous;
+    BudgetGuard() : previous(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(int(kPictureByteBudget / (1024 * 1024)));
+    }
+    ~BudgetGuard() { QImageReader::setAllocationLimit(previous); }
+};
+
+bool fits_budget(QSize size)
+{
+    return !size.isValid() || qint64(size.width()) * size.height() * 4 <= kPictureByteBudget;
+}
+
+QString too_large(QSize size)
+{
+    return QStringLiteral("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height());
+}
+
+// Of a multi-image icon: the image nearest the standard 32 x 32, and of those the one with the
+// fewest colours (a 16-colour icon keeps the console colours exact). Only the first entries
+// are looked at, so a directory claiming thousands of images costs nothing.
+int choose_icon_image(QImageReader &reader)
+{
+    const int count = std::min(reader.imageCount(), 64);
+    if (count <= 1) return 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    QList<int> nearest;
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i)) break;
+        const QSize s = reader.size();
+        if (!s.isValid()) continue;
+        const int d = std::abs(s.width() - 32) + std::abs(s.height() - 32);
+        if (d < bestDistance) {
+            bestDistance = d;
+            nearest.clear();
+        }
+        if (d == bestDistance) nearest.append(i);
+    }
+    if (nearest.isEmpty()) return 0;
+    int best = nearest.first();
+    int bestColors = std::numeric_limits<int>::max();
+    for (int i : nearest) {
+        if (!reader.jumpToImage(i) || reader.imageFormat() != QImage::Format_Indexed8) continue;
+        QImage candidate;
+        if (!reader.read(&candidate) || candidate.isNull()) continue;
+        if (candidate.colorCount() > 0 && candidate.colorCount() < bestColors) {
+            bestColors = candidate.colorCount();
+            best = i;
+        }
+    }
+    return best;
+}
+
+LoadedPicture decode_raster(QImageReader &reader)
+{
+    LoadedPicture out;
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    if (reader.format() == "ico") {
+        const int index = choose_icon_image(reader);
+        reader.jumpToImage(index);
+    }
+    const QSize size = reader.size();
+    if (!fits_budget(size)) {
+        out.error = too_large(size);
+        return out;
+    }
+    // Decoders that stop inside broken data (a bad run-length code) leave the rest of the
+    // picture as it was: it starts out black rather than as whatever the memory held.
+    QImage image;
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(size, format);
+        if (!image.isNull()) image.fill(0);
+    }
+    if (!reader.read(&image) || image.isNull()) {
+        const QString reason = reader.errorString();
+        out.error = reader.error() == QImageReader::UnsupportedFormatError
+                        ? QStringLiteral("The file is not a picture that can be read.")
+                        : QStringLiteral("The picture cannot be read (%1).").arg(reason);
+        return out;
+    }
+    out.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows metafiles: drawn by kpx-wmf in a process of its own (see metafilerender.h).
+
+quint32 le32(const QByteArray &d, int at)
+{
+    return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8 | quint32(uchar(d[at + 2])) << 16
+           | quint32(uchar(d[at + 3])) << 24;
+}
+quint16 le16(const QByteArray &d, int at) { return quint16(uchar(d[at]) | uchar(d[at + 1]) << 8); }
+
+// A placeable header (its key) or a plain metafile header (type, header size, version).
+bool looks_like_metafile(const QByteArray &head)
+{
+    if (head.size() >= 22 && le32(head, 0) == 0x9AC6CDD7u) return true;
+    if (head.size() < 18) return false;
+    const quint16 type = le16(head, 0), words = le16(head, 2), version = le16(head, 4);
+    return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
+}
+
+QString &helper_program()
+{
+    static QString program;
+    return program;
+}
+
+QString metafile_failure(MetafileStatus status)
+{
+    switch (status) {
+    case MetafileStatus::NoMemory: return QStringLiteral("There is not enough memory to draw the metafile.");
+    case MetafileStatus::CutShort: return QStringLiteral("The metafile is cut short.");
+    case MetafileStatus::TooSlow: return QStringLiteral("The metafile takes too long to draw.");
+    case MetafileStatus::NoSize: return QStringLiteral("The metafile has no size.");
+    case MetafileStatus::DrawsNothing: return QStringLiteral("The metafile draws nothing.");
+    case MetafileStatus::CannotStart: return QStringLiteral("The metafile reader cannot start.");
+    default: return QStringLiteral("The metafile is damaged or not a metafile.");
+    }
+}
+
+LoadedPicture decode_metafile(const QByteArray &data)
+{
+    LoadedPicture out;
+    // Refused here already, so that no process is started for it.
+    if (!metafile_header_sane(reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()))) {
+        out.error = metafile_failure(MetafileStatus::Damaged);
+        return out;
+    }
+    QProcess helper;
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(metafile_helper(), {}, QIODevice::ReadWrite);
+    if (!helper.waitForStarted()) {
+        out.error = metafile_failure(MetafileStatus::CannotStart);
+        return out;
+    }
+    helper.write(data);
+    helper.closeWriteChannel();
+    // The helper gives up by itself at the time limit; this is for one stuck inside a record.
+    if (!helper.waitForFinished(kMetafileTimeLimitMs + 3000)) {
+        helper.kill();
+        helper.waitForFinished();
+        out.error = metafile_failure(MetafileStatus::TooSlow);
+        return out;
+    }
+    const QByteArray output = helper.readAllStandardOutput();
+    if (helper.exitStatus() != QProcess::NormalExit) {   // the reader crashed on this file
+        out.error = metafile_failure(MetafileStatus::Damaged);
+        return out;
+    }
+    const auto status = MetafileStatus(helper.exitCode());
+    if (status == MetafileStatus::TooLarge) {
+        const QList<QByteArray> size = output.split(' ');
+        out.error = size.size() == 2 ? too_large(QSize(size[0].toInt(), size[1].toInt()))
+                                     : QStringLiteral("The metafile is too large.");
+        return out;
+    }
+    if (status != MetafileStatus::Drawn) {
+        out.error = metafile_failure(status);
+        return out;
+    }
+    QBuffer buffer;
+    buffer.setData(output);
+    buffer.open(QIODevice::ReadOnly);
+    BudgetGuard guard;
+    QImageReader reader(&buffer, "png");
+    QImage page;
+    if (!fits_budget(reader.size()) || !reader.read(&page) || page.isNull()) {
+        out.error = metafile_failure(MetafileStatus::Damaged);
+        return out;
+    }
+    // The device writes its 128 levels of opacity as 255 - 2 x transparency: fully
+    // transparent arrives as 1, and is read back as 0.
+    out.image = page.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.image.scanLine(y));
+        for (int x = 0; x < out.image.width(); ++x) {
+            const int transparency = (255 - qAlpha(line[x])) / 2;
+            const int alpha = 255 - (transparency * 255 + 63) / 127;
+            line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
+        }
+    }
+    return out;
+}
+
+LoadedPicture decode_bytes(const QByteArray &data, const QByteArray &formatHint)
+{
+    if (looks_like_metafile(data)) return decode_metafile(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    BudgetGuard guard;
+    QImageReader reader(&buffer, formatHint);
+    return decode_raster(reader);
+}
+
+} // namespace
+
+void set_metafile_helper(const QString &program) { helper_program() = program; }
+
+QString metafile_helper()
+{
+    const QString &program = helper_program();
+    return program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kpx-wmf") : program;
+}
+
+LoadedPicture load_picture(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return {{}, QStringLiteral("The file does not exist.")};
+    if (info.isDir()) return {{}, QStringLiteral("This is a folder, not a picture file.")};
+    if (!info.isFile()) return {{}, QStringLiteral("This is not a regular file.")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("The file cannot be read (%1).").arg(file.errorString())};
+    if (file.size() == 0) return {{}, QStringLiteral("The file is empty.")};
+    const QByteArray hint = info.suffix().toLower().toLatin1();
+    if (looks_like_metafile(file.peek(22))) {
+        if (file.size() > kPictureByteBudget) return {{}, QStringLiteral("The metafile is too large.")};
+        const QByteArray data = file.readAll();
+        if (data.size() != file.size())
+            return {{}, QStringLiteral("The file cannot be read (%1).").arg(file.errorString())};
+        return decode_metafile(data);
+    }
+    BudgetGuard guard;
+    QImageReader reader(&file, hint);
+    return decode_raster(reader);
+}
+
+LoadedPicture load_picture_data(const QByteArray &data, const QString &hint)
+{
+    if (data.isEmpty()) return {{}, QStringLiteral("The file is empty.")};
+    if (data.size() > kPictureByteBudget) return {{}, QStringLiteral("The file is too large.")};
+    const QString format = hint.contains(QLatin1Char('.')) ? QFileInfo(hint).suffix() : hint;
+    return decode_bytes(data, format.toLower().toLatin1());
+}
+
+} // namespace kpx

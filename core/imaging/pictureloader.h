@@ -1,0 +1,35 @@
+// Reading a picture file for the canvas: Windows bitmaps of every depth, icons and metafiles,
+// plus the other formats Qt reads.
+#pragma once
+
+#include "core/imaging/picturebudget.h"
+
+#include <QImage>
+#include <QString>
+
+namespace kpx {
+
+struct LoadedPicture {
+    QImage image;     // null on failure; Format_RGB32 or Format_ARGB32
+    QString error;    // one line for the user when image is null
+    bool ok() const { return !image.isNull(); }
+};
+
+// Decodes the file at `path`. A metafile is drawn at the size its header gives, at 96 dots
+// per inch. The content decides the decoder (a metafile named .BMP still
+// reads as a metafile); of a multi-image icon the image nearest 32 x 32 with the fewest
+// colours is taken; the transparent parts of icons and the undrawn parts of metafiles come
+// back transparent. Never allocates beyond the budget; every failure comes back as a
+// message, never as an exception or a crash.
+LoadedPicture load_picture(const QString &path);
+// The same for bytes already in memory (the clipboard, tests, fuzzing); `hint` is a file name
+// or format whose extension helps pick the decoder.
+LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {});
+
+// Metafiles are drawn by kpx-wmf, a helper program started for each one, so that whatever a
+// broken metafile does to the drawing library ends in a message. It is looked for beside the
+// running program; programs that live elsewhere (tests) name it here once, before loading.
+void set_metafile_helper(const QString &program);
+QString metafile_helper();
+
+} // namespace kpx

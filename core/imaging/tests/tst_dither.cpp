@@ -1,0 +1,336 @@
+// Colour reduction: the diffusion kernels on small cases worked out by hand (grey pictures,
+// where only the four greys of the console can come out), the 16-value guarantee, the
+// identity on console pictures and the brightness and contrast end points.
+#include "core/color/consolecolor.h"
+#include "core/imaging/dither.h"
+
+#include <QtTest>
+#include <random>
+
+using namespace kpx;
+
+namespace {
+
+// A grey picture from rows of channel levels.
+QImage grey_picture(const QList<QList<int>> &rows)
+{
+    QImage img(int(rows[0].size()), int(rows.size()), QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(rows[y][x], rows[y][x], rows[y][x]));
+    return img;
+}
+
+// The result written with one letter per pixel for the greys (K black, D dark grey, L light
+// grey, W white), '?' for any other colour, rows separated by '/'.
+QString grey_letters(const QImage &img)
+{
+    QString s;
+    for (int y = 0; y < img.height(); ++y) {
+        if (y) s += QLatin1Char('/');
+        for (int x = 0; x < img.width(); ++x) {
+            switch (console_color_of_rgb(img.pixel(x, y))) {
+            case 0: s += QLatin1Char('K'); break;
+            case 8: s += QLatin1Char('D'); break;
+            case 7: s += QLatin1Char('L'); break;
+            case 15: s += QLatin1Char('W'); break;
+            default: s += QLatin1Char('?'); break;
+            }
+        }
+    }
+    return s;
+}
+
+QList<QList<int>> repeat_row(const QList<int> &row, int times)
+{
+    return QList<QList<int>>(times, row);
+}
+
+// A busy picture with many colours: smooth ramps and noise.
+QImage busy_picture(int w, int h)
+{
+    std::mt19937 rng(7);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = int(rng() % 64);
+            img.setPixel(x, y, qRgb(std::min(255, x * 255 / w + n / 2), (y * 255) / h, (n * 4 + x) % 256));
+        }
+    return img;
+}
+
+bool only_console_colors(const QImage &img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (console_color_of_rgb(img.pixel(x, y)) < 0 || qAlpha(img.pixel(x, y)) != 255) return false;
+    return true;
+}
+
+} // namespace
+
+class TstDither : public QObject {
+    Q_OBJECT
+private slots:
+    void kernelTables_data();
+    void kernelTables();
+    void kernels_data();
+    void kernels();
+    void onlyConsoleColors_data();
+    void onlyConsoleColors();
+    void consolePictureUnchanged_data();
+    void consolePictureUnchanged();
+    void adjustedLevelEndPoints_data();
+    void adjustedLevelEndPoints();
+    void brightnessContrastEndPoints_data();
+    void brightnessContrastEndPoints();
+    void nearestAndOrdered();
+    void transparentIsBlack();
+};
+
+// The kernels as they are published: rows from the current one down, 'X' the pixel itself.
+void TstDither::kernelTables_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("matrix");
+    QTest::addColumn<int>("divisor");
+    QTest::newRow("floyd") << int(DitherMethod::FloydSteinberg) << ". X 7 / 3 5 1" << 16;
+    QTest::newRow("stucki") << int(DitherMethod::Stucki) << ". . X 8 4 / 2 4 8 4 2 / 1 2 4 2 1" << 42;
+    QTest::newRow("burkes") << int(DitherMethod::Burkes) << ". . X 8 4 / 2 4 8 4 2" << 32;
+    QTest::newRow("sierra") << int(DitherMethod::Sierra) << ". . X 5 3 / 2 4 5 4 2 / . 2 3 2 ." << 32;
+    QTest::newRow("stevenson") << int(DitherMethod::StevensonArce)
+                               << ". . . X . 32 . / 12 . 26 . 30 . 16 / . 12 . 26 . 12 . / 5 . 12 . 12 . 5" << 200;
+    QTest::newRow("jarvis") << int(DitherMethod::JarvisJudiceNinke) << ". . X 7 5 / 3 5 7 5 3 / 1 3 5 3 1" << 48;
+    QTest::newRow("nearest") << int(DitherMethod::Nearest) << "X" << 1;
+    QTest::newRow("ordered") << int(DitherMethod::Ordered) << "X" << 1;
+}
+
+void TstDither::kernelTables()
+{
+    QFETCH(int, method);
+    QFETCH(QString, matrix);
+    QFETCH(int, divisor);
+    const QStringList rows = matrix.split(QLatin1Char('/'));
+    const int centre = int(rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts).indexOf(QStringLiteral("X")));
+    QSet<QString> expected;
+    int sum = 0;
+    for (int dy = 0; dy < rows.size(); ++dy) {
+        const QStringList cells = rows[dy].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < cells.size(); ++i)
+            if (cells[i] != QLatin1String(".") && cells[i] != QLatin1String("X")) {
+                expected.insert(QStringLiteral("%1,%2:%3").arg(i - centre).arg(dy).arg(cells[i]));
+                sum += cells[i].toInt();
+            }
+    }
+    const DiffusionKernel k = diffusion_kernel(DitherMethod(method));
+    QSet<QString> actual;
+    for (const DiffusionTap &t : k.taps) actual.insert(QStringLiteral("%1,%2:%3").arg(t.dx).arg(t.dy).arg(t.weight));
+    QCOMPARE(actual, expected);
+    QCOMPARE(int(k.taps.size()), int(expected.size()));
+    if (!k.taps.empty()) {
+        QCOMPARE(k.divisor, divisor);
+        QCOMPARE(sum, divisor);   // the whole error is passed on
+    }
+}
+
+// Worked out with the published kernels in linear light, scanning right to left on odd rows:
+// every pixel is its level plus the error it has received, and becomes the nearest grey. The
+// cases are chosen so that no decision is a near tie.
+void TstDither::kernels_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QList<QList<int>>>("picture");
+    QTest::addColumn<QString>("expected");
+
+    const int fs = int(DitherMethod::FloydSteinberg), st = int(DitherMethod::Stucki),
+              bu = int(DitherMethod::Burkes), si = int(DitherMethod::Sierra),
+              sa = int(DitherMethod::StevensonArce), jj = int(DitherMethod::JarvisJudiceNinke);
+    auto flat = [](int level, int w, int h) { return repeat_row(QList<int>(w, level), h); };
+
+    // Flat grey fields: where the first pixel flips shows how the kernel spreads the error.
+    QTest::newRow("floyd flat 228: checkerboard") << fs << flat(228, 6, 4) << "WLWLWL/LWLWLW/WLWLWL/LWLWLW";
+    QTest::newRow("floyd flat 209") << fs << flat(209, 6, 4) << "LLLLLL/LLWLWL/LWLLLL/LLLLWL";
+    QTest::newRow("stucki flat 203") << st << flat(203, 6, 4) << "LLLLLL/LLLLLL/LLLLLL/LLLWLL";
+    QTest::newRow("burkes flat 203") << bu << flat(203, 6, 4) << "LLLLLL/LLLLLL/LLWLLL/LLLLLL";
+    QTest::newRow("sierra flat 203") << si << flat(203, 6, 4) << "LLLLLL/LLLLLL/LLLLLL/LLLWLL";
+    QTest::newRow("stevenson flat 208") << sa << flat(208, 6, 4) << "LLLLLL/LLLLLL/LLLLLL/LLWWLL";
+    QTest::newRow("jarvis flat 204") << jj << flat(204, 6, 4) << "LLLLLL/LLLLLL/LLLLLL/LLLWLL";
+    QTest::newRow("stucki flat 247") << st << flat(247, 6, 4) << "WWWWWW/WWWWWW/WWWWWW/WWWLWW";
+    QTest::newRow("burkes flat 247") << bu << flat(247, 6, 4) << "WWWWWW/WWWWWW/WWLWWW/WWWWWW";
+    QTest::newRow("stevenson flat 241") << sa << flat(241, 6, 4) << "WWWWWW/WWWWWW/WWLLWW/WWWWWW";
+
+    // Busy grey pictures with many decisions: level 160 + (37 x + 91 y + 53 k) mod 96.
+    auto busy = [](int k) {
+        QList<QList<int>> rows(6, QList<int>(8));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) rows[y][x] = 160 + (x * 37 + y * 91 + k * 53) % 96;
+        return rows;
+    };
+    QTest::newRow("floyd busy") << fs << busy(1477) << "LWLLWLWD/LLLLWLLL/LWDLWLLL/LLLLWLLW/LLWLWDWW/LLWLWDLW";
+    QTest::newRow("stucki busy") << st << busy(1464) << "LLLLWLLW/LLWLLLLW/LLWLWDLW/LLWLLDLW/DLWLLWLW/WLWLLWLL";
+    QTest::newRow("burkes busy") << bu << busy(1493) << "LLLLWLLW/LLWLLLLW/LLWLWDLW/LLWLLLLW/DLWLLWLW/LLWLLWLL";
+    QTest::newRow("sierra busy") << si << busy(1477) << "LWLLWLWL/LWLLWLLD/LLLLWLLL/LLDLWLLW/LLWLWLLW/LLWLLLLW";
+    QTest::newRow("stevenson busy") << sa << busy(1406) << "LLDLWLLW/LLWLWLLW/LLWLLDLW/LLWLLDLW/DLWLLWLW/WLWLLWLL";
+    QTest::newRow("jarvis busy") << jj << busy(1407) << "WLLWLWDL/LLLWLLLL/LLLWLLWL/WDLWLLWL/LWLLLLWL/LWLLLLWL";
+
+    // Ramps between light grey and white.
+    QTest::newRow("floyd ramp") << fs << repeat_row({181, 192, 202, 213, 223, 234, 244, 255}, 2) << "LLLLWLWW/LLLLLWWW";
+    QTest::newRow("stucki ramp") << st << repeat_row({185, 199, 213, 227, 241, 255}, 3) << "LLLWWW/LLLLWW/LLLWWW";
+    QTest::newRow("burkes ramp") << bu << repeat_row({189, 202, 215, 229, 242, 255}, 3) << "LLLWWW/LLLLWW/LLWWWW";
+    QTest::newRow("sierra ramp") << si << repeat_row({185, 199, 213, 227, 241, 255}, 3) << "LLLWWW/LLLLWW/LLLWWW";
+    QTest::newRow("stevenson ramp") << sa << repeat_row({173, 185, 196, 208, 220, 232, 243, 255}, 2) << "LLLLLWWW/LLLLLWWW";
+    QTest::newRow("jarvis ramp") << jj << repeat_row({185, 199, 213, 227, 241, 255}, 3) << "LLLWWW/LLLLWW/LLLWWW";
+}
+
+void TstDither::kernels()
+{
+    QFETCH(int, method);
+    QFETCH(QList<QList<int>>, picture);
+    QFETCH(QString, expected);
+    QCOMPARE(grey_letters(reduce_to_console(grey_picture(picture), DitherMethod(method))), expected);
+}
+
+void TstDither::onlyConsoleColors_data()
+{
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<int>("contrast");
+    for (auto [b, c] : {std::pair{0, 0}, {250, -100}, {-600, 800}, {1000, 1000}, {-1000, -1000}, {999, -999}})
+        QTest::addRow("%d/%d", b, c) << b << c;
+}
+
+void TstDither::onlyConsoleColors()
+{
+    QFETCH(int, brightness);
+    QFETCH(int, contrast);
+    const QImage picture = busy_picture(80, 48);
+    for (int m = 0; m < kDitherMethodCount; ++m) {
+        const QImage out = reduce_to_console(picture, DitherMethod(m), brightness, contrast);
+        QCOMPARE(out.size(), picture.size());
+        QVERIFY2(only_console_colors(out), qPrintable(QStringLiteral("method %1").arg(m)));
+    }
+}
+
+void TstDither::consolePictureUnchanged_data()
+{
+    QTest::addColumn<int>("method");
+    for (int m = 0; m < kDitherMethodCount; ++m) QTest::addRow("method %d", m) << m;
+}
+
+void TstDither::consolePictureUnchanged()
+{
+    QFETCH(int, method);
+    std::mt19937 rng(11);
+    QImage picture(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, console_rgb(int(rng() % 16)));
+    QCOMPARE(reduce_to_console(picture, DitherMethod(method), 0, 0), picture);
+    // Large flat areas as well as noise.
+    QImage blocks(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < blocks.height(); ++y)
+        for (int x = 0; x < blocks.width(); ++x) blocks.setPixel(x, y, console_rgb((x / 10 + y / 12 * 8) % 16));
+    QCOMPARE(reduce_to_console(blocks, DitherMethod(method), 0, 0), blocks);
+}
+
+void TstDither::adjustedLevelEndPoints_data()
+{
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<int>("contrast");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<float>("expected");
+    for (int v : {0, 1, 77, 127, 128, 200, 255}) {
+        QTest::addRow("0/0 keeps %d", v) << 0 << 0 << v << float(v);
+        QTest::addRow("brightness +1000, %d", v) << 1000 << 0 << v << 255.0f;
+        QTest::addRow("brightness -1000, %d", v) << -1000 << 0 << v << 0.0f;
+        QTest::addRow("contrast -1000, %d", v) << 0 << -1000 << v << 127.5f;
+        QTest::addRow("contrast +1000, %d", v) << 0 << 1000 << v << (v < 128 ? 0.0f : 255.0f);
+        QTest::addRow("beyond the range clamps, %d", v) << 5000 << 0 << v << 255.0f;
+    }
+    // Contrast comes first: a flat grey brightened halfway, not a brightened picture flattened.
+    QTest::newRow("contrast then brightness") << 500 << -1000 << 30 << 191.25f;
+    QTest::newRow("half brightness") << 500 << 0 << 55 << 155.0f;
+    QTest::newRow("half darkness") << -500 << 0 << 200 << 100.0f;
+    QTest::newRow("contrast +500 doubles") << 0 << 500 << 100 << 72.5f;
+    QTest::newRow("contrast -500 halves") << 0 << -500 << 27 << 77.25f;
+}
+
+void TstDither::adjustedLevelEndPoints()
+{
+    QFETCH(int, brightness);
+    QFETCH(int, contrast);
+    QFETCH(int, level);
+    QFETCH(float, expected);
+    QCOMPARE(adjusted_level(level, brightness, contrast), expected);
+}
+
+void TstDither::brightnessContrastEndPoints_data()
+{
+    QTest::addColumn<int>("method");
+    for (int m = 0; m < kDitherMethodCount; ++m) QTest::addRow("method %d", m) << m;
+}
+
+void TstDither::brightnessContrastEndPoints()
+{
+    QFETCH(int, method);
+    const QImage picture = busy_picture(40, 24);
+    auto all = [](const QImage &img, QRgb c) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != c) return false;
+        return true;
+    };
+    const DitherMethod m = DitherMethod(method);
+    QVERIFY(all(reduce_to_console(picture, m, 1000, 0), console_rgb(15)));
+    QVERIFY(all(reduce_to_console(picture, m, -1000, 0), console_rgb(0)));
+    QVERIFY(all(reduce_to_console(picture, m, -1000, 1000), console_rgb(0)));
+    QVERIFY(all(reduce_to_console(picture, m, 1000, -1000), console_rgb(15)));
+    // Full contrast leaves only the eight corner colours, which every method keeps as they are.
+    const QImage threshold = adjust_brightness_contrast(picture, 0, 1000);
+    QVERIFY(only_console_colors(threshold));
+    QCOMPARE(reduce_to_console(picture, m, 0, 1000), threshold);
+    // No contrast at all: one flat grey, which diffusion spreads as dark grey with a few
+    // lighter pixels; nothing but greys.
+    const QString flat = grey_letters(reduce_to_console(picture, m, 0, -1000));
+    QVERIFY2(!flat.contains(QLatin1Char('?')), qPrintable(flat));
+}
+
+void TstDither::nearestAndOrdered()
+{
+    // Nearest: each pixel on its own, the closest console colour in linear light.
+    QImage img(4, 1, QImage::Format_RGB32);
+    img.setPixel(0, 0, qRgb(10, 10, 10));     // -> black
+    img.setPixel(1, 0, qRgb(140, 130, 120));  // -> dark grey
+    img.setPixel(2, 0, qRgb(250, 20, 20));    // -> light red
+    img.setPixel(3, 0, qRgb(20, 20, 140));    // -> blue
+    const QImage near = reduce_to_console(img, DitherMethod::Nearest);
+    QCOMPARE(console_color_of_rgb(near.pixel(0, 0)), 0);
+    QCOMPARE(console_color_of_rgb(near.pixel(1, 0)), 8);
+    QCOMPARE(console_color_of_rgb(near.pixel(2, 0)), 12);
+    QCOMPARE(console_color_of_rgb(near.pixel(3, 0)), 1);
+
+    // Ordered: a flat grey halfway (in light) between light grey and white becomes a pattern
+    // that repeats every 8 pixels both ways, about half and half.
+    const QImage flat = reduce_to_console(grey_picture(repeat_row(QList<int>(32, 226), 32)), DitherMethod::Ordered);
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int c = console_color_of_rgb(flat.pixel(x, y));
+            QVERIFY(c == 7 || c == 15);
+            QCOMPARE(flat.pixel(x, y), flat.pixel(x % 8, y % 8));
+            white += c == 15;
+        }
+    QVERIFY2(white >= 32 * 32 * 2 / 5 && white <= 32 * 32 * 3 / 5, qPrintable(QString::number(white)));
+    // Neighbours differ: no two rows of the tile alike.
+    QVERIFY(flat.copy(0, 0, 8, 1) != flat.copy(0, 1, 8, 1));
+}
+
+void TstDither::transparentIsBlack()
+{
+    QImage img(2, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(255, 255, 255, 0));
+    img.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    const QImage out = reduce_to_console(img, DitherMethod::Nearest);
+    QCOMPARE(out.pixel(0, 0), console_rgb(0));
+    QCOMPARE(out.pixel(1, 0), console_rgb(15));
+}
+
+QTEST_GUILESS_MAIN(TstDither)
+#include "tst_dither.moc"

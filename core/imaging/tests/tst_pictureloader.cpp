@@ -1,0 +1,294 @@
+// The picture loader against real files: the bitmap suite, real icons and metafiles, and the
+// broken files other decoders collected from fuzzing and CVE reports.
+#include "core/color/consolecolor.h"
+#include "core/imaging/pictureloader.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kpx;
+
+namespace {
+
+// The shared sample corpus beside the project, where there is one.
+const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+
+QString seeds() { return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/fuzz/seeds/picture/"); }
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A BITMAPINFOHEADER bitmap header with the given size and no pixel data behind it.
+QByteArray bitmap_header(qint32 width, qint32 height)
+{
+    QByteArray b(54, '\0');
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+} // namespace
+
+class TstPictureLoader : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString corpus(const QString &relative)
+    {
+        const QString path = kCorpus + QLatin1Char('/') + relative;
+        if (!QFile::exists(path)) QTest::qSkip(qPrintable(QStringLiteral("corpus file missing: ") + relative), __FILE__, __LINE__);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+    }
+
+    // Palette, run-length, OS/2, top-down, 16- and 32-bit bitmaps of the suite all show the
+    // picture the plain 24-bit one shows.
+    void bitmapsOfEveryDepth_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reference"); // the same picture in another form
+        QTest::addColumn<QSize>("size");
+        const QSize normal(127, 64);
+        for (const char *name : {"pal8rle.bmp", "pal8os2.bmp", "pal8topdown.bmp", "pal8v5.bmp", "pal8-0.bmp"})
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringLiteral("pal8.bmp") << normal;
+        QTest::newRow("pal4rle.bmp") << QStringLiteral("pal4rle.bmp") << QStringLiteral("pal4.bmp") << normal;
+        for (const char *name : {"rgb24pal.bmp", "rgb32.bmp", "rgb32bf.bmp", "rgb32bfdef.bmp"})
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringLiteral("rgb24.bmp") << normal;
+        for (const char *name : {"pal1.bmp", "rgb16.bmp", "rgb16-565.bmp"})
+            QTest::newRow(name) << QString::fromLatin1(name) << QString() << normal;
+        QTest::newRow("pal8w126.bmp") << QStringLiteral("pal8w126.bmp") << QString() << QSize(126, 63);
+    }
+
+    void bitmapsOfEveryDepth()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reference);
+        QFETCH(QSize, size);
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/") + file));
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QCOMPARE(picture.image.size(), size);
+        if (reference.isEmpty()) return;
+        const LoadedPicture expected = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/") + reference));
+        QVERIFY2(expected.ok(), qPrintable(expected.error));
+        QCOMPARE(picture.image.convertToFormat(QImage::Format_RGB32), expected.image.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The icon image a console screen can use as it is: 32 x 32 and the 16 colours, with the
+    // transparent parts kept transparent.
+    void iconTakesTheSixteenColourImage()
+    {
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("ico/nsis/arrow-install.ico")));
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QCOMPARE(picture.image.size(), QSize(32, 32));
+        int transparent = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb p = picture.image.pixel(x, y);
+                if (qAlpha(p) == 0) ++transparent;
+                else QVERIFY2(console_color_of_rgb(p) != kInvalidColor, qPrintable(QString::number(p, 16)));
+            }
+        QVERIFY(transparent > 0);
+    }
+
+    // An icon against another decoder's reading of it.
+    void iconMatchesReference()
+    {
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("ico/gdk-pixbuf/reftests/squares.ico")));
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        const QImage reference = QImage(corpus(QStringLiteral("ico/gdk-pixbuf/reftests/squares.ico.ref.png")))
+                                     .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.image.convertToFormat(QImage::Format_ARGB32), reference);
+    }
+
+    // Metafiles come out at the size their header gives at 96 dots per inch; what they do not
+    // draw is transparent.
+    void metafileAtHeaderSize_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("placeable") << QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf") << QSize(268, 208);
+        QTest::newRow("no placeable header") << QStringLiteral("wmf/libreoffice-emfio/tdf88163-non-placeable.wmf") << QSize(73, 67);
+    }
+
+    void metafileAtHeaderSize()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        const LoadedPicture picture = load_picture(corpus(file));
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QCOMPARE(picture.image.size(), size);
+        int transparent = 0, drawn = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                (qAlpha(picture.image.pixel(x, y)) == 0 ? transparent : drawn)++;
+        QVERIFY(transparent > 0);
+        QVERIFY(drawn > size.width() * size.height() / 20);
+    }
+
+    // A placeable header claiming an enormous picture (one unit per inch) is refused like a
+    // bitmap claiming one, before anything is drawn.
+    void metafileClaimingHugeSize()
+    {
+        QByteArray bytes = read_all(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")));
+        QVERIFY(bytes.size() > 22);
+        bytes[14] = 1;   // units per inch
+        bytes[15] = 0;
+        quint16 sum = 0;  // the header's checksum over its first ten words
+        for (int i = 0; i < 20; i += 2) sum ^= quint16(uchar(bytes[i]) | uchar(bytes[i + 1]) << 8);
+        bytes[20] = char(sum & 0xFF);
+        bytes[21] = char(sum >> 8);
+        const LoadedPicture picture = load_picture_data(bytes, QStringLiteral("huge.wmf"));
+        QVERIFY(!picture.ok());
+        QVERIFY2(picture.error.startsWith(QLatin1String("The picture is too large (")), qPrintable(picture.error));
+    }
+
+    // The content decides, not the name.
+    void mislabelledFiles()
+    {
+        const QString wmfAsBmp = m_dir.filePath(QStringLiteral("really-a-metafile.bmp"));
+        QVERIFY(write_file(wmfAsBmp, read_all(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")))));
+        QCOMPARE(load_picture(wmfAsBmp).image.size(), QSize(268, 208));
+        const QString bmpAsWmf = m_dir.filePath(QStringLiteral("really-a-bitmap.WMF"));
+        QVERIFY(write_file(bmpAsWmf, read_all(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp")))));
+        QCOMPARE(load_picture(bmpAsWmf).image.size(), QSize(127, 64));
+    }
+
+    // Each bad input gives a message, at once, without a picture.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const QString d = m_dir.path() + QLatin1Char('/');
+        write_file(d + QStringLiteral("empty.bmp"), {});
+        write_file(d + QStringLiteral("text.bmp"), "this is not a picture at all, just some text\n");
+        write_file(d + QStringLiteral("huge.bmp"), bitmap_header(60000, 60000));
+        write_file(d + QStringLiteral("cut.wmf"), read_all(kCorpus + QStringLiteral("/wmf/clipart-libreoffice-odk/beef.wmf")).left(40));
+        write_file(d + QStringLiteral("cut.ico"), read_all(kCorpus + QStringLiteral("/ico/nsis/llama-blue.ico")).left(30));
+        QDir(d).mkdir(QStringLiteral("folder.bmp"));
+        ::mkfifo(QFile::encodeName(d + QStringLiteral("pipe.bmp")).constData(), 0600);
+        // Found by fuzzing: a header claiming a largest record of gigabytes in a tiny file.
+        QTest::newRow("metafile claiming a huge record") << seeds() + "oom-record-size-claim.wmf"
+                                                         << "The metafile is damaged or not a metafile.";
+        QTest::newRow("empty") << d + "empty.bmp" << "The file is empty.";
+        QTest::newRow("not a picture") << d + "text.bmp" << "The file is not a picture that can be read.";
+        QTest::newRow("huge dimensions") << d + "huge.bmp" << "";
+        QTest::newRow("truncated metafile") << d + "cut.wmf" << "";
+        QTest::newRow("truncated icon") << d + "cut.ico" << "";
+        QTest::newRow("folder named like a picture") << d + "folder.bmp" << "This is a folder, not a picture file.";
+        QTest::newRow("pipe named like a picture") << d + "pipe.bmp" << "This is not a regular file.";
+        QTest::newRow("missing") << d + "gone.bmp" << "The file does not exist.";
+    }
+
+    void badInput()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        const LoadedPicture picture = load_picture(path);
+        QVERIFY(!picture.ok());
+        QVERIFY(!picture.error.isEmpty());
+        if (!message.isEmpty()) QCOMPARE(picture.error, message);
+    }
+
+    // Whatever happens to the metafile reader's process ends in a message for the user.
+    void metafileReaderFailing_data()
+    {
+        QTest::addColumn<QByteArray>("script");   // the stand-in reader; none: no program at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n")
+                                 << "The metafile is damaged or not a metafile.";
+        QTest::newRow("writes a broken page") << QByteArray("#!/bin/sh\ncat > /dev/null\nprintf 'PNG'\n")
+                                              << "The metafile is damaged or not a metafile.";
+        QTest::newRow("missing") << QByteArray() << "The metafile reader cannot start.";
+    }
+
+    void metafileReaderFailing()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString program = m_dir.filePath(QStringLiteral("stand-in-%1").arg(QTest::currentDataTag()));
+        if (!script.isEmpty()) {
+            QVERIFY(write_file(program, script));
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QString real = metafile_helper();
+        set_metafile_helper(program);
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")));
+        set_metafile_helper(real);
+        QVERIFY(!picture.ok());
+        QCOMPARE(picture.error, message);
+    }
+
+    void unreadableFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("locked.bmp"));
+        QVERIFY(write_file(path, read_all(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp")))));
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        if (::access(QFile::encodeName(path).constData(), R_OK) == 0) QSKIP("running with rights that read any file");
+        const LoadedPicture picture = load_picture(path);
+        QVERIFY(!picture.ok());
+        QVERIFY(picture.error.startsWith(QLatin1String("The file cannot be read (")));
+    }
+
+    // Every file of the collection, good or broken, ends in a picture within the budget or a
+    // message, from disk and from memory alike.
+    // The fuzzing seeds, with every reproducer the fuzzers found, are part of the collection.
+    void wholeCorpus()
+    {
+        if (!QFileInfo(kCorpus).isDir()) QSKIP("no corpus");
+        int files = 0, pictures = 0;
+        QStringList paths;
+        for (const QString &root : {kCorpus, seeds()})
+            for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) paths << it.next();
+        for (const QString &path : std::as_const(paths)) {
+            if (path.contains(QLatin1String("/LICENSES/")) || path.endsWith(QLatin1String(".md"))) continue;
+            ++files;
+            const LoadedPicture fromDisk = load_picture(path);
+            const LoadedPicture fromMemory = load_picture_data(read_all(path), path);
+            if (fromDisk.ok()) {
+                ++pictures;
+                QVERIFY2(qint64(fromDisk.image.sizeInBytes()) <= kPictureByteBudget, qPrintable(path));
+            } else {
+                QVERIFY2(!fromDisk.error.isEmpty(), qPrintable(path));
+            }
+            QVERIFY2(fromMemory.ok() == fromDisk.ok(), qPrintable(path + QLatin1Char(' ') + fromDisk.error + QLatin1Char('/') + fromMemory.error));
+            if (fromDisk.ok()) QVERIFY2(fromMemory.image == fromDisk.image, qPrintable(path));
+        }
+        qInfo("%d files, %d decoded", files, pictures);
+        QVERIFY(files > 150);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPictureLoader)
+#include "tst_pictureloader.moc"

@@ -1,0 +1,157 @@
+#include "ui/app/application.h"
+
+#include "ui/app/mainwindow.h"
+#include "ui/common/helpwindow.h"
+#include "ui/app/splash.h"
+#include "ui/dialogs/aboutdialog.h"
+#include "ui/dialogs/preferencesdialog.h"
+#include "ui/export/filecommands.h"
+#include "core/export/writers.h"
+#include "ui/dialogs/opendialog.h"
+#include "ui/dialogs/resampledialog.h"
+#include "ui/dialogs/textdialog.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+
+namespace kpx {
+
+void install_font_substitutions()
+{
+    const QStringList families = QFontDatabase::families();
+    // The small labels need a narrow face to fit their boxes.
+    const struct { const char *wanted; QStringList faces; } table[] = {
+        {"MS Sans Serif", {"Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans Condensed", "DejaVu Sans"}},
+        {"Small Fonts", {"DejaVu Sans Condensed", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans"}},
+    };
+    for (const auto &row : table)
+        if (!families.contains(QString::fromLatin1(row.wanted)))
+            QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
+}
+
+Application::Application()
+{
+    m_state.programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+Application::~Application() = default;
+
+void Application::start()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Splash splash(Splash::randomPicture());
+
+    m_main = std::make_unique<MainWindow>(m_state);
+    m_main->quitProgram = [this] { quit_program(); };
+    m_resample = new ResampleDialog(m_state, m_main.get());
+
+    const QRect outer = m_main->frameGeometry();
+    splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
+    splash.show();
+    splash.repaint();
+
+    install_help_key();
+    createDialogs();
+    connectCommands();
+    bindSettings();
+    load_settings(m_state, m_settings);
+
+    m_state.fileTitle = QStringLiteral("UNTITLED");
+
+    splash.hide();
+    QGuiApplication::restoreOverrideCursor();
+    m_main->update_view();
+    m_main->show();
+}
+
+// The dialogs that live for the whole run, hidden until used.
+void Application::createDialogs()
+{
+    // The preferences show copies of the main window's two switch pictures.
+    auto switchPicture = [this](const char *name) {
+        const QLabel *l = m_main->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->pixmap() : QPixmap();
+    };
+    m_prefs = new PreferencesDialog(m_state, m_main.get(), switchPicture("imgSwitch5u"), switchPicture("imgSwitch5d"));
+    m_about = new AboutDialog(m_state, m_main.get());
+    m_open = new OpenDialog(m_state, m_main.get());
+    m_text = new TextDialog(m_state, m_main.get());
+    m_files = new FileCommands(m_state, m_main.get(), *m_open, [this](const char *key) {
+        const QByteArray k(key);
+        return k == "PCBviewer" ? m_prefs->pcbViewer() : k == "BASviewer" ? m_prefs->basViewer() : m_prefs->ansViewer();
+    });
+    m_main->textDialog = [this] {
+        m_state.dialogResult = 0;
+        m_text->start(m_state.sample.copy());
+        m_text->exec();
+        return m_state.dialogResult == 1;
+    };
+}
+
+// Each menu entry and each report of a dialog to the part of the main window it concerns.
+void Application::connectCommands()
+{
+    MainWindow *main = m_main.get();
+    auto updateView = [main] { main->update_view(); };
+    connect(m_resample, &ResampleDialog::resampled, main, [main] {
+        main->update_view();
+        main->setNoticeVisible(false);
+    });
+    connect(main, &MainWindow::noticeClicked, main, [this] { m_resample->runResample(ResampleDialog::Origin::Notice); });
+    connect(m_open, &OpenDialog::canvasChanged, main, updateView);
+    connect(m_text, &TextDialog::canvasChanged, main, updateView);
+    connect(m_files, &FileCommands::canvasChanged, main, updateView);
+    connect(m_files, &FileCommands::titleChanged, main, &MainWindow::setWindowTitle);
+    connect(m_files, &FileCommands::saveEntryEnabled, main->action(QStringLiteral("mnuSave")), &QAction::setEnabled);
+    connect(m_files, &FileCommands::noticeVisibilityChanged, main, [main](bool v) { main->setNoticeVisible(v); });
+
+    auto menu = [main](const char *name, auto handler) {
+        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, main, handler);
+    };
+    menu("mnuOpen", [this] { m_files->openImport(); });
+    menu("mnuSaveAs", [this] { m_files->saveAs(); });
+    menu("mnuCheckColors", [this] { m_files->checkColors(); });
+    menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
+    for (const ExportFormatInfo &info : export_formats())
+        menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
+    menu("mnuOptions", [this] { m_prefs->showFromMenu(); });
+    menu("mnuDither", [this] { m_resample->runResample(ResampleDialog::Origin::Menu); });
+    menu("mnuAbout", [this] { m_about->showFromMenu(); });
+    menu("mnuHelpContents", [] { send_help_key(); });
+}
+
+// Where each stored setting lives while the program runs.
+void Application::bindSettings()
+{
+    m_prefs->bindSettings(m_settings);
+    bind_text_style(m_settings, m_state);
+    m_settings.previewToggle = {[this] { return m_open->previewTag(); },
+                                [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};
+    m_settings.afterPreviewToggle = [this] { m_open->setPreviewTag(m_open->previewTag()); };
+    // A list position the list does not have is refused; the list keeps its choice.
+    auto position = [](auto get, auto set) {
+        return NumberSetting{get, [get, set](int v) {
+                                 set(v);
+                                 return get() == v;
+                             }};
+    };
+    m_settings.font = position([this] { return m_text->fontPosition(); }, [this](int v) { m_text->setFontPosition(v); });
+    m_settings.fontSize = position([this] { return m_text->fontSizePosition(); },
+                                   [this](int v) { m_text->setFontSizePosition(v); });
+    m_settings.text = {[this] { return m_text->text(); }, [this](const QString &v) { m_text->setText(v); }};
+}
+
+void Application::quit_program()
+{
+    if (m_quitting) return;
+    m_quitting = true;
+    save_settings(m_state, m_settings);
+    m_main->hide();
+    QCoreApplication::exit(0);
+}
+
+} // namespace kpx

@@ -1,0 +1,55 @@
+// The program's run: start-up, the windows it owns, and the one way out.
+#pragma once
+
+#include "ui/common/appstate.h"
+#include "ui/app/settings.h"
+
+#include <QObject>
+#include <memory>
+
+namespace kpx {
+
+class MainWindow;
+class TextDialog;
+class ResampleDialog;
+class PreferencesDialog;
+class AboutDialog;
+class OpenDialog;
+class FileCommands;
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Splash, main window, settings; returns with the main window shown.
+    void start();
+    // Saves the settings, hides the main window and ends the event loop.
+    void quit_program();
+
+    AppState &state() { return m_state; }
+    MainWindow &mainWindow() { return *m_main; }
+    FileCommands &fileCommands() { return *m_files; }
+
+private:
+    void createDialogs();
+    void connectCommands();
+    void bindSettings();
+
+    AppState m_state;
+    std::unique_ptr<MainWindow> m_main;
+    TextDialog *m_text = nullptr;   // the dialogs are owned by the main window
+    ResampleDialog *m_resample = nullptr;
+    PreferencesDialog *m_prefs = nullptr;
+    AboutDialog *m_about = nullptr;
+    OpenDialog *m_open = nullptr;
+    FileCommands *m_files = nullptr;
+    SettingsBinding m_settings;
+    bool m_quitting = false;
+};
+
+// Maps the classic dialog fonts to faces this machine has.
+void install_font_substitutions();
+
+} // namespace kpx

@@ -1,0 +1,283 @@
+#include "ui/app/mainwindow.h"
+
+#include "ui/common/appstate.h"
+#include "ui/common/look.h"
+#include "ui/app/menutable.h"
+#include "ui/editor/canvasview.h"
+#include "ui/editor/editcommands.h"
+#include "ui/editor/palette.h"
+#include "ui/editor/surfacewidget.h"
+#include "ui/editor/tools.h"
+#include "core/export/colorcheck.h"
+#include "core/export/writers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kpx {
+
+namespace {
+
+// A label that reports a left click (tool buttons, the notice's parts).
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && onClick) onClick();
+    }
+};
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect geometry, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setFont(small_font());
+    return l;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setProperty("helpContextId", 1000);
+    setWindowTitle(QStringLiteral("KPX [Untitled]"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    setFont(font);
+    QIcon icon;
+    for (int s : {16, 32, 48, 256}) icon.addPixmap(asset_pixmap(QStringLiteral("icon_%1").arg(s), QSize(s, s)));
+    setWindowIcon(icon);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("frmMainClient"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    // The canvas at 1:1 and the zoomed view in its frame.
+    m_sample = new SurfaceWidget(state.sample, QStringLiteral("picSample"), client);
+    m_sample->move(15, 8);
+    m_view = new CanvasView(client);
+    m_view->move(114, 4);
+    const QRect frameLines[] = {{113, 3, 1, 278}, {113, 3, 470, 1}, {582, 3, 1, 278}, {113, 280, 470, 1}};
+    for (const QRect &r : frameLines) {
+        auto *line = new QFrame(client);
+        line->setGeometry(r);
+        line->setStyleSheet(QStringLiteral("background-color: black;"));
+    }
+
+    m_tools = new ToolController(state, *this, this);
+    m_edit = new EditCommands(state, *this, this);
+    buildToolButtons(client);
+
+    label(client, QStringLiteral("Label1"), QStringLiteral("Brush Size:"), {11, 138, 43, 12}, Qt::AlignRight);
+    m_palette = new Palette(state, client);
+    connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
+
+    buildNotice(client);
+
+    label(client, QStringLiteral("Label7"), QStringLiteral("Undo To:"), {18, 248, 40, 11});
+    m_undo = new SurfaceWidget(state.undo, QStringLiteral("picUndo"), client);
+    m_undo->move(16, 263);
+    m_undo->setCursor(Qt::PointingHandCursor);
+    connect(m_undo, &SurfaceWidget::clicked, m_edit, &EditCommands::undo);
+
+    auto *mouse = new QLabel(client);
+    mouse->setObjectName(QStringLiteral("Image1"));
+    mouse->setGeometry(113, 283, 32, 32);
+    mouse->setPixmap(asset_pixmap(QStringLiteral("mouse"), {32, 32}));
+    mouse->lower();
+
+    m_coordinates = label(client, QStringLiteral("lblCoordinates"), QStringLiteral("0,0"), {112, 312, 33, 11}, Qt::AlignHCenter);
+
+    // Never shown: the resample trigger and the switch pictures the preferences copy.
+    auto *dither = new QPushButton(QStringLiteral("D!"), client);
+    dither->setObjectName(QStringLiteral("cmdDither"));
+    dither->hide();
+    // imgSwitch5u: the switch on (lamp lit); imgSwitch5d: the switch off.
+    for (const auto &[name, picture] : {std::pair{"imgSwitch5u", "switch_on"}, std::pair{"imgSwitch5d", "switch_off"}}) {
+        auto *sw = new QLabel(client);
+        sw->setObjectName(QString::fromLatin1(name));
+        sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
+        sw->hide();
+    }
+
+    connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
+    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position) {
+        showCoordinates(position);
+        m_tools->move(buttons, position);
+    });
+    connect(m_view, &CanvasView::released, m_tools, &ToolController::release);
+    connect(m_tools, &ToolController::toolChanged, this, &MainWindow::showToolPictures);
+
+    buildMenu();
+    connect(m_edit, &EditCommands::saveEnabledChanged, action(QStringLiteral("mnuSave")), &QAction::setEnabled);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(26, 83);   // the client area's top-left corner lands near (26, 83) on the screen
+    update_view();
+}
+
+void MainWindow::buildToolButtons(QWidget *client)
+{
+    const QPoint places[] = {{6, 76}, {42, 76}, {78, 76}, {6, 100}, {42, 100}};
+    for (int i = 0; i < int(kTools.size()); ++i) {
+        auto *opt = new QRadioButton(client);
+        opt->setObjectName(QStringLiteral("optTool_%1").arg(i));
+        opt->setGeometry(places[i].x() + 1, places[i].y() + 1, 33 - 2, 18 - 2);
+        opt->setChecked(i == 0);
+        auto *button = new ClickLabel(client);
+        button->setObjectName(QStringLiteral("picToolSwitch_%1").arg(i));
+        button->setGeometry(QRect(places[i], QSize(33, 18)));
+        button->onClick = [this, i] { m_tools->selectTool(i); };
+        m_toolButtons << button;
+    }
+    showToolPictures(0);
+}
+
+void MainWindow::showToolPictures(int selected)
+{
+    for (int i = 0; i < m_toolButtons.size(); ++i) {
+        const QString word = QString::fromLatin1(kTools[i].word);
+        m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), {33, 18}));
+        if (auto *opt = findChild<QRadioButton *>(QStringLiteral("optTool_%1").arg(i))) opt->setChecked(i == selected);
+    }
+}
+
+void MainWindow::buildNotice(QWidget *client)
+{
+    auto *panel = new ClickLabel(client);
+    panel->setObjectName(QStringLiteral("imgDitherNeeded"));
+    panel->setGeometry(9, 192, 94, 45);
+    panel->onClick = [this] { emit noticeClicked(); };
+    panel->setCursor(Qt::PointingHandCursor);
+    auto part = [&](ClickLabel *l, const char *name) {
+        l->setObjectName(QString::fromLatin1(name));
+        l->onClick = [this] { emit noticeClicked(); };
+        l->setFont(small_font());
+    };
+    auto *text = new ClickLabel(QStringLiteral("Color reduction needed."), panel);
+    part(text, "lblDitherNeeded");
+    text->setGeometry(3, 0, 91, 13);
+    auto *click = new ClickLabel(QStringLiteral("(click here)"), panel);
+    part(click, "lblClickHere");
+    click->setGeometry(45, 36, 43, 11);
+    auto *icon = new ClickLabel(panel);
+    part(icon, "imgNoticeIcon");
+    icon->setGeometry(48, 8, 32, 32);
+    icon->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
+    panel->hide();
+    m_notice = panel;
+}
+
+void MainWindow::buildMenu()
+{
+    QHash<QString, QMenu *> menus;
+    for (const MenuEntry &e : kMenu) {
+        const QString name = QString::fromLatin1(e.name);
+        QMenu *parent = e.parent ? menus.value(QString::fromLatin1(e.parent)) : nullptr;
+        if (e.submenu) {
+            QMenu *menu = parent ? parent->addMenu(QString::fromLatin1(e.caption))
+                                 : menuBar()->addMenu(QString::fromLatin1(e.caption));
+            menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
+            menus.insert(name, menu);
+            m_actions.insert(name, menu->menuAction());
+            continue;
+        }
+        QAction *a = QString::fromLatin1(e.caption) == QLatin1String("-") ? parent->addSeparator()
+                                                                          : parent->addAction(QString::fromLatin1(e.caption));
+        a->setObjectName(name);
+        if (e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+        a->setVisible(e.visible);
+        a->setEnabled(e.enabled);
+        m_actions.insert(name, a);
+    }
+    QMenu *exportMenu = menus.value(QStringLiteral("mnuExport"));
+    for (const ExportFormatInfo &info : export_formats()) {
+        QAction *a = exportMenu->addAction(QString::fromLatin1(info.menuCaption));
+        a->setObjectName(QString::fromLatin1(info.menuName));
+        m_actions.insert(a->objectName(), a);
+    }
+
+    connect(action(QStringLiteral("mnuNew")), &QAction::triggered, m_edit, &EditCommands::new_image);
+    connect(action(QStringLiteral("mnuUndo")), &QAction::triggered, m_edit, &EditCommands::undo);
+    connect(action(QStringLiteral("mnuCopy")), &QAction::triggered, m_edit, &EditCommands::copy);
+    connect(action(QStringLiteral("mnuPaste")), &QAction::triggered, m_edit, &EditCommands::paste);
+    connect(action(QStringLiteral("mnuExit")), &QAction::triggered, this, [this] {
+        m_state.cues.play_sound_cue(3);
+        if (quitProgram) quitProgram();
+    });
+}
+
+void MainWindow::update_view()
+{
+    m_view->setPicture(m_state.sample.copy());
+    m_sample->update();
+    m_undo->update();
+}
+
+void MainWindow::check_colors()
+{
+    setNoticeVisible(first_invalid_pixel(m_state.sample).has_value());
+}
+
+void MainWindow::setNoticeVisible(bool visible)
+{
+    m_notice->setVisible(visible);
+}
+
+bool MainWindow::noticeVisible() const
+{
+    return !m_notice->isHidden();
+}
+
+void MainWindow::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+bool MainWindow::runTextDialog()
+{
+    return textDialog ? textDialog() : false;
+}
+
+void MainWindow::showCoordinates(QPoint position)
+{
+    const QPoint cell = CanvasView::cellAt(position);
+    m_state.cellX = cell.x();
+    m_state.cellY = cell.y();
+    const QString text = number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y());
+    if (text != m_state.lastCoordinates) {
+        m_coordinates->setText(text);
+        m_state.lastCoordinates = text;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // Closing the window by any means ends the program through its one way out.
+    e->ignore();
+    if (quitProgram) quitProgram();
+    else e->accept();
+}
+
+} // namespace kpx

@@ -1,0 +1,148 @@
+#include "ui/app/settings.h"
+
+#include "ui/common/appstate.h"
+#include "ui/common/helpwindow.h"
+#include "core/settings/inifile.h"
+#include "core/settings/settingsvalues.h"
+#include "core/export/savefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kpx {
+
+namespace {
+
+const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
+{
+    switch (key) {
+    case SettingKey::PCBviewer: return &b.pcbViewer;
+    case SettingKey::ANSviewer: return &b.ansViewer;
+    case SettingKey::BASviewer: return &b.basViewer;
+    case SettingKey::PreviewToggle: return &b.previewToggle;
+    case SettingKey::SigTag: return &b.sigTag;
+    case SettingKey::Text: return &b.text;
+    default: return nullptr;
+    }
+}
+
+const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
+{
+    switch (key) {
+    case SettingKey::SoundToggle: return &b.soundToggle;
+    case SettingKey::VoiceToggle: return &b.voiceToggle;
+    case SettingKey::SigTagToggle: return &b.sigTagToggle;
+    case SettingKey::Font: return &b.font;
+    case SettingKey::FontSize: return &b.fontSize;
+    case SettingKey::TextStyle: return &b.textStyle;
+    default: return nullptr;
+    }
+}
+
+const std::function<void()> *follow_up(const SettingsBinding &b, SettingKey key)
+{
+    switch (key) {
+    case SettingKey::PreviewToggle: return &b.afterPreviewToggle;
+    case SettingKey::SoundToggle: return &b.afterSoundToggle;
+    case SettingKey::VoiceToggle: return &b.afterVoiceToggle;
+    default: return nullptr;
+    }
+}
+
+// The file as a document; empty when missing, unreadable or too large to be ours.
+IniFile read_document(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
+    if (bytes.size() > kMaxSettingsFileSize)
+        return {};
+    return IniFile::parse(bytes);
+}
+
+bool has_write_permission(const QString &path)
+{
+    // A file or folder whose owner may not write it counts as read-only, even for a user
+    // (root) who could override that; otherwise the user must be able to write it.
+    const QFile::Permissions p = QFileInfo(path).permissions();
+    return (p & QFileDevice::WriteOwner) && (p & QFileDevice::WriteUser);
+}
+
+} // namespace
+
+QString locate_program_dir()
+{
+    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    if (!dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir;
+}
+
+void load_settings_file(const QString &path, const SettingsBinding &binding)
+{
+    const IniFile doc = read_document(path);
+    for (const SettingInfo &info : kSettings) {
+        if (const std::optional<SettingValue> v = read_setting(doc, info.key)) {
+            if (const TextSetting *t = text_setting(binding, info.key); t && t->set)
+                t->set(v->text);
+            else if (const NumberSetting *n = number_setting(binding, info.key); n && n->set)
+                n->set(v->number);
+        }
+        if (const std::function<void()> *after = follow_up(binding, info.key); after && *after)
+            (*after)();
+    }
+}
+
+bool save_settings_file(const QString &path, const SettingsBinding &binding)
+{
+    const QFileInfo fi(path);
+    if (fi.exists() && !has_write_permission(path))
+        return false;
+    if (!has_write_permission(fi.absolutePath()))
+        return false;
+
+    IniFile doc = read_document(path);
+    for (const SettingInfo &info : kSettings) {
+        QString value;
+        if (const TextSetting *t = text_setting(binding, info.key)) {
+            if (!t->get)
+                continue;
+            value = written_text(info.key, t->get());
+        } else if (const NumberSetting *n = number_setting(binding, info.key)) {
+            if (!n->get)
+                continue;
+            value = written_number(info.key, n->get());
+        }
+        doc.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
+    }
+    return save_bytes(path, doc.serialize()).isEmpty();
+}
+
+void load_settings(AppState &state, const SettingsBinding &binding)
+{
+    state.programDir = locate_program_dir();
+    state.cues.setDirectory(state.programDir);
+    set_help_file(state.programDir + QLatin1String(kHelpFileName));
+    load_settings_file(state.programDir + QLatin1String(kSettingsFileName), binding);
+}
+
+void save_settings(const AppState &state, const SettingsBinding &binding)
+{
+    save_settings_file(state.programDir + QLatin1String(kSettingsFileName), binding);
+}
+
+void bind_text_style(SettingsBinding &binding, AppState &state)
+{
+    binding.textStyle.get = [&state] { return state.textStyle; };
+    binding.textStyle.set = [&state](int v) {
+        if (v < 0 || v > 8)
+            return false;
+        state.textStyle = v;
+        return true;
+    };
+}
+
+} // namespace kpx

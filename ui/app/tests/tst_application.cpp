@@ -1,0 +1,221 @@
+// The program as it starts: the main window with its dialogs wired in.
+#include "ui/app/application.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialogs/preferencesdialog.h"
+#include "ui/editor/canvasview.h"
+#include "ui/dialogs/opendialog.h"
+#include "ui/dialogs/textdialog.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+// Runs `step` on the modal dialog once it is up; records its objectName.
+void onModal(QString *seen, std::function<void(QWidget *)> step)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {   // not up yet
+            onModal(seen, step);
+            return;
+        }
+        *seen = w->objectName();
+        step(w);
+    });
+}
+
+void click(QWidget *dialog, const char *button)
+{
+    auto *b = dialog->findChild<QPushButton *>(button);
+    if (!b) {
+        dialog->close();   // never leave the test waiting on the dialog
+        QFAIL(button);
+    }
+    b->click();
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<Application>();
+        m_app->start();
+    }
+    void cleanup() { m_app.reset(); }
+
+    void startsWithDialogsHidden();
+    void textToolRunsTheTextDialog();
+    void noticeAndMenuOpenTheResampleDialog();
+    void cues_data();
+    void cues();
+    void settingsFileFillsTheDialogsAndIsWrittenBack();
+
+private:
+    void pressText(QPoint cell)
+    {
+        QWidget *view = m_app->mainWindow().findChild<QWidget *>("picEdit");
+        QTest::mouseClick(view, Qt::LeftButton, {}, cell * CanvasView::CellSize + QPoint(2, 2));
+    }
+    std::unique_ptr<Application> m_app;
+};
+
+void TestApplication::startsWithDialogsHidden()
+{
+    MainWindow &w = m_app->mainWindow();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));
+    QCOMPARE(m_app->state().fileTitle, QString("UNTITLED"));
+    for (const char *name : {"frmText", "frmDither"}) {
+        QWidget *d = w.findChild<QWidget *>(name);
+        QVERIFY2(d, name);
+        QVERIFY(!d->isVisible());
+    }
+}
+
+void TestApplication::textToolRunsTheTextDialog()
+{
+    AppState &state = m_app->state();
+    MainWindow &w = m_app->mainWindow();
+    QTest::mousePress(w.findChild<QWidget *>("picToolSwitch_3"), Qt::LeftButton);
+    const QImage before = state.sample.copy();
+
+    QString seen;
+    onModal(&seen, [](QWidget *d) {
+        d->findChild<QLineEdit *>("txtMSG")->setText("HI");
+        click(d, "cmdCancel");
+    });
+    pressText({10, 5});
+    QCOMPARE(seen, QString("frmText"));
+    QCOMPARE(state.dialogResult, 0);
+    QCOMPARE(state.sample.image(), before);
+    QCOMPARE(QPoint(state.cellX, state.cellY), QPoint(10, 5));
+
+    // Applied text lands on the canvas and in the view; its colours need no reduction.
+    w.setNoticeVisible(true);
+    onModal(&seen, [](QWidget *d) {
+        d->findChild<QLineEdit *>("txtMSG")->setText("HI");
+        click(d, "cmdOK");
+    });
+    pressText({10, 5});
+    QCOMPARE(state.dialogResult, 1);
+    QVERIFY(state.sample.image() != before);
+    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(!w.noticeVisible());   // the colour check ran after the text was placed
+}
+
+void TestApplication::noticeAndMenuOpenTheResampleDialog()
+{
+    AppState &state = m_app->state();
+    MainWindow &w = m_app->mainWindow();
+    QImage photo(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) photo.setPixel(x, y, qRgb(x * 3, y * 5, 100));
+    state.sample.setBasePicture(photo);
+    w.check_colors();
+    QVERIFY(w.noticeVisible());
+
+    // From the notice: the snapshot is taken first; OK replaces the canvas and hides the notice.
+    QString seen;
+    onModal(&seen, [](QWidget *d) { click(d, "cmdOK"); });
+    emit w.noticeClicked();
+    QCOMPARE(seen, QString("frmDither"));
+    QCOMPARE(state.undo.image(), photo);
+    QVERIFY(!w.noticeVisible());
+    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(state.sample.image() != photo);
+
+    // From the menu: no snapshot; Cancel leaves the canvas.
+    state.undo.clearBasePicture();
+    state.sample.setBasePicture(photo);
+    onModal(&seen, [](QWidget *d) { click(d, "cmdExit"); });
+    w.action("mnuDither")->trigger();
+    QCOMPARE(seen, QString("frmDither"));
+    QVERIFY(state.undo.basePicture().isNull());
+    QCOMPARE(state.sample.image(), photo);
+}
+
+// Which cue each user action plays first ("v7": voice cue 7, "s1": sound effect 1), before
+// any dialog it opens (closed at once here).
+void TestApplication::cues_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("opensDialog");
+    QTest::addColumn<QString>("cue");
+    QTest::newRow("New") << "mnuNew" << false << "v7";
+    QTest::newRow("Undo") << "mnuUndo" << false << "s1";
+    QTest::newRow("Copy") << "mnuCopy" << false << "s1";
+    QTest::newRow("Paste") << "mnuPaste" << false << "s1";
+    QTest::newRow("Open/Import") << "mnuOpen" << true << "v1";
+    QTest::newRow("Save") << "mnuSaveAs" << true << "v8";
+    QTest::newRow("Export ANSI 23") << "mnuANS23" << true << "v6";
+    QTest::newRow("Export BASIC 23") << "mnuBAS23" << true << "v6";
+    QTest::newRow("Preferences") << "mnuOptions" << true << "v3";
+    QTest::newRow("About") << "mnuAbout" << true << "s1";
+    QTest::newRow("tool button") << "picToolSwitch_2" << false << "s2";
+    QTest::newRow("palette swatch") << "lblColorSample_4" << false << "s1";
+    QTest::newRow("undo thumbnail") << "picUndo" << false << "s1";
+}
+
+void TestApplication::cues()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, opensDialog);
+    QFETCH(QString, cue);
+    QStringList heard;
+    m_app->state().cues.setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
+    MainWindow &w = m_app->mainWindow();
+    QString seen;
+    if (opensDialog) onModal(&seen, [](QWidget *d) { d->close(); });
+    if (QAction *a = w.action(action)) a->trigger();
+    else QTest::mousePress(w.findChild<QWidget *>(action), Qt::LeftButton);
+    QCOMPARE(!seen.isEmpty(), opensDialog);
+    QVERIFY2(!heard.isEmpty(), qPrintable(action));
+    QCOMPARE(heard.first(), cue);
+}
+
+void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
+{
+    // The program's settings file lives beside the program: here, beside this test.
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    const QByteArray stored = "[Options]\r\nPCBviewer=PCBEDIT.EXE\r\nANSviewer=/usr/bin/less\r\n"
+                              "BASviewer=VBDOS.EXE\r\nPreview_Toggle=1\r\nSound_Toggle=1\r\n"
+                              "Voice_Toggle=0\r\nSigTaG=KPX\r\nSigTaG_Toggle=1\r\n[Text Tool]\r\n"
+                              "Font=0\r\nFontSize=6\r\nText=HELLO\r\nTextStyle= 3\r\n";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    MainWindow &w = m_app->mainWindow();
+    auto *text = w.findChild<TextDialog *>("frmText");
+    auto *open = w.findChild<OpenDialog *>("frmLoadBMP");
+    auto *prefs = w.findChild<PreferencesDialog *>("frmOptions");
+    QVERIFY(text && open && prefs);
+    QCOMPARE(text->fontSizePosition(), 6);
+    QCOMPARE(text->text(), QString("HELLO"));
+    QCOMPARE(m_app->state().textStyle, 3);
+    QCOMPARE(open->previewTag(), QString("1"));
+    QCOMPARE(prefs->ansViewer(), QString("/usr/bin/less"));
+
+    text->setText("BYE");
+    m_app->quit_program();
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray expected = stored;
+    expected.replace("Text=HELLO", "Text=BYE");
+    QCOMPARE(f.readAll(), expected);
+}
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"

@@ -1,0 +1,329 @@
+// Loading and saving the settings file through the windows' controls: the real preferences
+// dialog, and stand-ins for the open dialog's preview button and the text dialog's controls
+// (built as those dialogs build them).
+#include "ui/common/appstate.h"
+#include "ui/app/settings.h"
+#include "ui/dialogs/preferencesdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kpx;
+
+namespace {
+
+const QByteArray kExample =
+    "[Options]\r\n"
+    "PCBviewer=PCBEDIT.EXE\r\n"
+    "ANSviewer=THEDRAW.EXE\r\n"
+    "BASviewer=VBDOS.EXE\r\n"
+    "Preview_Toggle=1\r\n"
+    "Sound_Toggle=1\r\n"
+    "Voice_Toggle=0\r\n"
+    "SigTaG=KPX\r\n"
+    "SigTaG_Toggle=1\r\n"
+    "[Text Tool]\r\n"
+    "Font=12\r\n"
+    "FontSize=4\r\n"
+    "Text=HELLO\r\n"
+    "TextStyle= 3\r\n";
+
+// What the defaults write.
+const QByteArray kDefaults =
+    "[Options]\r\n"
+    "PCBviewer=PCBEDIT.EXE\r\n"
+    "ANSviewer=THEDRAW.EXE\r\n"
+    "BASviewer=VBDOS.EXE\r\n"
+    "Preview_Toggle=0\r\n"
+    "Sound_Toggle=1\r\n"
+    "Voice_Toggle=1\r\n"
+    "SigTaG=KPX\r\n"
+    "SigTaG_Toggle=1\r\n"
+    "[Text Tool]\r\n"
+    "Font=0\r\n"
+    "FontSize=4\r\n"
+    "Text=\r\n"
+    "TextStyle= 0\r\n";
+
+bool set_list_position(QComboBox *list, int v)
+{
+    if (v < -1 || v >= list->count())
+        return false;
+    list->setCurrentIndex(v);
+    return true;
+}
+
+// The windows of a run, freshly created, with every key bound.
+struct Run {
+    AppState state;
+    QList<QPair<bool, int>> cues;  // cues that got past their switch
+    PreferencesDialog prefs{state};
+    QWidget openDialog;            // frmLoadBMP stand-in
+    QPushButton *preview = new QPushButton(QStringLiteral("&Preview >>"), &openDialog);
+    QWidget textDialog;            // frmText stand-in
+    QComboBox *font = new QComboBox(&textDialog);
+    QComboBox *size = new QComboBox(&textDialog);
+    QLineEdit *message = new QLineEdit(&textDialog);
+    int redraws = 0;               // the text dialog's preview redraws
+    SettingsBinding binding;
+
+    Run()
+    {
+        state.cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
+        state.cues.setAlert([] {});
+        state.cues.setListener([this](bool voice, int n) { cues.append({voice, n}); });
+        preview->setProperty("tag", QStringLiteral("0"));
+        openDialog.resize(345, 300);
+        for (int i = 0; i < 20; ++i)
+            font->addItem(QStringLiteral("Font %1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int pt = 4; pt <= 32; ++pt)
+            size->addItem(QLatin1Char(' ') + QString::number(pt));
+        size->setCurrentIndex(4);
+        QObject::connect(font, &QComboBox::currentIndexChanged, &textDialog, [this] { ++redraws; });
+        QObject::connect(size, &QComboBox::currentIndexChanged, &textDialog, [this] { ++redraws; });
+        QObject::connect(message, &QLineEdit::textChanged, &textDialog, [this] { ++redraws; });
+
+        prefs.bindSettings(binding);
+        binding.previewToggle = {[this] { return preview->property("tag").toString(); },
+                                 [this](const QString &v) { preview->setProperty("tag", v); }};
+        binding.afterPreviewToggle = [this] {
+            const bool open = preview->property("tag").toString() == QLatin1String("1");
+            preview->setText(open ? QStringLiteral("&Preview <<") : QStringLiteral("&Preview >>"));
+            openDialog.resize(open ? 594 : 345, openDialog.height());
+        };
+        binding.font = {[this] { return font->currentIndex(); }, [this](int v) { return set_list_position(font, v); }};
+        binding.fontSize = {[this] { return size->currentIndex(); }, [this](int v) { return set_list_position(size, v); }};
+        binding.text = {[this] { return message->text(); }, [this](const QString &v) { message->setText(v); }};
+        bind_text_style(binding, state);
+    }
+
+    QCheckBox *box(const char *name) { return prefs.findChild<QCheckBox *>(QLatin1String(name)); }
+    QString viewer(const char *name) { return prefs.findChild<QLineEdit *>(QLatin1String(name))->text(); }
+    QPixmap picture(const char *name) { return prefs.findChild<QLabel *>(QLatin1String(name))->pixmap(); }
+    bool showsOn(const char *name) { return picture(name).toImage() == prefs.switchOnPicture().toImage(); }
+    bool showsOff(const char *name) { return picture(name).toImage() == prefs.switchOffPicture().toImage(); }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString ini() const { return m_dir.filePath(QStringLiteral("KPX.INI")); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(ini());
+    }
+
+    void exampleFileLoadedAndWrittenByteForByte()
+    {
+        writeAll(ini(), kExample);
+        Run run;
+        load_settings_file(ini(), run.binding);
+
+        QCOMPARE(run.viewer("txtPCBViewer"), QStringLiteral("PCBEDIT.EXE"));
+        QCOMPARE(run.viewer("txtANSViewer"), QStringLiteral("THEDRAW.EXE"));
+        QCOMPARE(run.viewer("txtBASViewer"), QStringLiteral("VBDOS.EXE"));
+        QCOMPARE(run.preview->property("tag").toString(), QStringLiteral("1"));
+        QCOMPARE(run.preview->text(), QStringLiteral("&Preview <<"));
+        QCOMPARE(run.openDialog.width(), 594);
+        QVERIFY(run.box("chkSound")->isChecked());
+        QVERIFY(!run.box("chkVoice")->isChecked());
+        QVERIFY(run.showsOn("picSoundSwitch"));
+        QVERIFY(run.showsOff("picVoiceSwitch"));
+        QCOMPARE(run.font->currentIndex(), 12);
+        QCOMPARE(run.size->currentText(), QStringLiteral(" 8"));
+        QCOMPARE(run.message->text(), QStringLiteral("HELLO"));
+        QCOMPARE(run.state.textStyle, 3);
+
+        // Rewritten over itself, and written where no file was: the same bytes.
+        QVERIFY(save_settings_file(ini(), run.binding));
+        QCOMPARE(readAll(ini()), kExample);
+        QVERIFY(QFile::remove(ini()));
+        QVERIFY(save_settings_file(ini(), run.binding));
+        QCOMPARE(readAll(ini()), kExample);
+    }
+
+    void noFileKeepsDefaultsAndFollowUpsStillRun()
+    {
+        Run run;
+        run.preview->setText(QStringLiteral("caption before start-up"));
+        load_settings_file(ini(), run.binding);
+        QCOMPARE(run.preview->text(), QStringLiteral("&Preview >>"));
+        QCOMPARE(run.openDialog.width(), 345);
+        QVERIFY(run.showsOn("picSoundSwitch") && run.showsOn("picVoiceSwitch"));
+        QVERIFY(run.cues.isEmpty());
+        QVERIFY(save_settings_file(ini(), run.binding));
+        QCOMPARE(readAll(ini()), kDefaults);
+    }
+
+    // The settings file's own edge cases, as start-up sees them.
+    void edgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("Sound 0") << QByteArray("[Options]\r\nSound_Toggle=0\r\n") << "sound off";
+        QTest::newRow("Voice 0, sound on") << QByteArray("[Options]\r\nSound_Toggle=1\r\nVoice_Toggle=0\r\n") << "voice off";
+        QTest::newRow("TextStyle with blank") << QByteArray("[Text Tool]\r\nTextStyle= 3\r\n") << "style 3";
+        QTest::newRow("TextStyle without blank") << QByteArray("[Text Tool]\r\nTextStyle=3\r\n") << "style 3";
+        QTest::newRow("FontSize 99") << QByteArray("[Text Tool]\r\nFontSize=99\r\n") << "size 8";
+        QTest::newRow("FontSize 0") << QByteArray("[Text Tool]\r\nFontSize=0\r\n") << "size 4";
+        QTest::newRow("Text trimmed") << QByteArray("[Text Tool]\r\nText=   HELLO  \t\r\n") << "text";
+        QTest::newRow("Font none") << QByteArray("[text tool]\r\nfont=-1\r\n") << "no font";
+    }
+
+    void edgeCases()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, check);
+        writeAll(ini(), file);
+        Run run;
+        const int redrawsBefore = run.redraws;
+        load_settings_file(ini(), run.binding);
+
+        if (check == QLatin1String("sound off")) {
+            QVERIFY(!run.box("chkSound")->isChecked());
+            QVERIFY(run.showsOff("picSoundSwitch"));
+            QVERIFY(run.cues.isEmpty());            // sound effects are off from then on
+        } else if (check == QLatin1String("voice off")) {
+            QVERIFY(!run.box("chkVoice")->isChecked());
+            QVERIFY(run.showsOff("picVoiceSwitch"));
+            QVERIFY(run.showsOn("picSoundSwitch"));
+            QCOMPARE(run.cues, (QList<QPair<bool, int>>{{false, 2}}));  // sound effect 2, once
+        } else if (check == QLatin1String("style 3")) {
+            QCOMPARE(run.state.textStyle, 3);
+            QVERIFY(save_settings_file(ini(), run.binding));
+            QVERIFY(readAll(ini()).contains("\r\nTextStyle= 3\r\n"));
+        } else if (check == QLatin1String("size 8")) {
+            QCOMPARE(run.size->currentText(), QStringLiteral(" 8"));
+            QCOMPARE(run.redraws, redrawsBefore);
+        } else if (check == QLatin1String("size 4")) {
+            QCOMPARE(run.size->currentText(), QStringLiteral(" 4"));
+            QCOMPARE(run.redraws, redrawsBefore + 1);  // the list's own handler ran
+        } else if (check == QLatin1String("text")) {
+            QCOMPARE(run.message->text(), QStringLiteral("HELLO"));
+        } else if (check == QLatin1String("no font")) {
+            QCOMPARE(run.font->currentIndex(), -1);
+            QVERIFY(save_settings_file(ini(), run.binding));
+            QVERIFY(readAll(ini()).contains("\r\nfont=-1\r\n"));
+        }
+    }
+
+    // Files that are no good: every unusable value keeps its default, nothing stops, and the
+    // next save writes a good file.
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << QByteArray();
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary += char((i * 7919 + 13) % 256);
+        QTest::newRow("binary") << binary;
+        QTest::newRow("huge") << (QByteArray("[Options]\r\nSound_Toggle=0\r\n") + QByteArray(3 * 1024 * 1024, 'x'));
+        QTest::newRow("no sections") << QByteArray("Sound_Toggle=0\r\nFont=3\r\n");
+        QTest::newRow("out of range") << QByteArray(
+            "[Options]\r\nSound_Toggle=40000\r\nVoice_Toggle=3\r\nSigTaG_Toggle=-1\r\nPCBviewer=\r\n"
+            "[Text Tool]\r\nFont=500\r\nFontSize=-5\r\nTextStyle=77\r\n");
+        QTest::newRow("junk lines") << QByteArray("garbage\r\n[Options\r\n=1\r\n]]]\r\n[Text Tool]\r\nFontSize\r\n");
+        QTest::newRow("duplicates") << QByteArray("[Text Tool]\r\nFontSize=99\r\nFontSize=2\r\n[Options]\r\n"
+                                                  "Voice_Toggle=7\r\nVoice_Toggle=0\r\n");
+    }
+
+    void badFiles()
+    {
+        QFETCH(QByteArray, file);
+        writeAll(ini(), file);
+        Run run;
+        load_settings_file(ini(), run.binding);
+        QVERIFY(run.box("chkSound")->isChecked());
+        QVERIFY(run.box("chkVoice")->isChecked());
+        QVERIFY(run.box("chkSigTag")->isChecked());
+        QCOMPARE(run.viewer("txtPCBViewer"), QStringLiteral("PCBEDIT.EXE"));
+        QCOMPARE(run.font->currentIndex(), 0);
+        QCOMPARE(run.size->currentIndex(), 4);
+        QCOMPARE(run.state.textStyle, 0);
+        QCOMPARE(run.preview->property("tag").toString(), QStringLiteral("0"));
+
+        QVERIFY(save_settings_file(ini(), run.binding));
+        Run next;
+        load_settings_file(ini(), next.binding);
+        QCOMPARE(next.font->currentIndex(), 0);
+        QVERIFY(readAll(ini()).size() < 64 * 1024);
+        QVERIFY(readAll(ini()).contains("\r\nTextStyle= 0\r\n"));
+    }
+
+    void longValuesCutAndViewersTrimmedOnSave()
+    {
+        writeAll(ini(), "[Options]\r\nANSviewer=" + QByteArray(300, 'v') + "\r\n");
+        Run run;
+        load_settings_file(ini(), run.binding);
+        QCOMPARE(run.viewer("txtANSViewer"), QString(255, QLatin1Char('v')));
+        run.prefs.findChild<QLineEdit *>(QStringLiteral("txtPCBViewer"))->setText(QStringLiteral("  /usr/bin/less  "));
+        QVERIFY(save_settings_file(ini(), run.binding));
+        const QByteArray saved = readAll(ini());
+        QVERIFY(saved.contains("\r\nPCBviewer=/usr/bin/less\r\n"));
+        QVERIFY(saved.contains("\r\nANSviewer=" + QByteArray(255, 'v') + "\r\n"));
+    }
+
+    void readOnlyFileOrFolderFailsSilently_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void readOnlyFileOrFolderFailsSilently()
+    {
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("KPX.INI"));
+        writeAll(path, kExample);
+        const QString locked = folder ? dir.path() : path;
+        const QFile::Permissions before = QFile::permissions(locked);
+        QVERIFY(QFile::setPermissions(locked, before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
+        Run run;
+        load_settings_file(path, run.binding);
+        run.box("chkSound")->setChecked(false);
+        QVERIFY(!save_settings_file(path, run.binding));
+        QFile::setPermissions(locked, before);
+        QCOMPARE(readAll(path), kExample);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
+    }
+
+    void startUpFindsTheProgramFolder()
+    {
+        Run run;
+        SettingsBinding none;
+        load_settings(run.state, none);
+        const QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
+        QCOMPARE(run.state.programDir, dir);
+        QCOMPARE(run.state.cues.directory(), dir);
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

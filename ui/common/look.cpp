@@ -1,0 +1,44 @@
+#include "ui/common/look.h"
+
+#include "assets/artwork.h"
+
+#include <QPainter>
+
+namespace kpx {
+
+QFont small_font()
+{
+    QFont f(QStringLiteral("Small Fonts"), 6);
+    f.setBold(false);   // resolved explicitly, so a window's bold font is not inherited
+    return f;
+}
+
+QFont dialog_font(bool bold)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
+}
+
+QPixmap asset_pixmap(const QString &name, QSize size)
+{
+    static const bool registered = (init_artwork(), true);
+    Q_UNUSED(registered);
+    QPixmap p(QStringLiteral(":/assets/%1.png").arg(name));
+    if (!p.isNull()) return p;
+    p = QPixmap(size);
+    p.fill(QColor(160, 160, 160));
+    QPainter painter(&p);
+    painter.setPen(Qt::white);
+    painter.setFont(small_font());
+    painter.drawText(p.rect(), Qt::AlignCenter, name.section(QLatin1Char('_'), 1, 1));
+    return p;
+}
+
+} // namespace kpx

@@ -1,0 +1,246 @@
+#include "ui/dialogs/opendialog.h"
+#include "ui/common/look.h"
+
+#include "ui/common/appstate.h"
+#include "ui/common/messages.h"
+#include "ui/dialogs/backgrounddialog.h"
+#include "ui/dialogs/filelists.h"
+#include "core/imaging/paths.h"
+#include "core/imaging/pictureloader.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kpx {
+
+namespace {
+
+struct FileType {
+    const char *entry;
+    const char *pattern;
+    const char *caption;
+};
+
+constexpr FileType kFileTypes[] = {
+    {"BMP - Windows BitMap", "*.BMP", "Select Windows Bitmap [BMP] to Open"},
+    {"ICO - Windows Icon", "*.ICO", "Select Windows Icon [ICO] to Open"},
+    {"WMF - Windows MetaFile", "*.WMF", "Select Windows MetaFile [WMF] to Open"},
+};
+
+const QString kPreviewClosed = QStringLiteral("&Preview >>");
+const QString kPreviewOpen = QStringLiteral("&Preview <<");
+
+template <typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *text, int l, int t, int w, int h)
+{
+    auto *b = place(new QPushButton(QString::fromLatin1(text), parent), name, l, t, w, h);
+    b->setFont(small_font());
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+OpenDialog::OpenDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmLoadBMP"));
+    setProperty("helpContextId", 6000);
+    setWindowTitle(QStringLiteral("Open Image File:"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+
+    m_drives = place(new DriveList(this), "Drive1", 9, 4, 166, 21);
+    m_folders = place(new FolderList(this), "Dir1", 8, 29, 168, 242);
+    m_files = place(new FileList(this), "File1", 183, 12, 151, 236);
+    for (QWidget *list : {static_cast<QWidget *>(m_drives), static_cast<QWidget *>(m_folders),
+                          static_cast<QWidget *>(m_files)})
+        list->setFont(dialog_font(true));
+    m_type = place(new QComboBox(this), "cboFileType", 183, 252, 151, 18);
+    m_type->setFont(small_font());
+
+    auto *ok = button(this, "cmdLoadBMP", "&OK", 105, 280, 55, 25);
+    ok->setDefault(true);
+    auto *cancel = button(this, "cmdCancel", "&Cancel", 164, 280, 55, 25);
+    auto *help = button(this, "cmdHelp", "&Help", 222, 280, 55, 25);
+    m_previewButton = button(this, "cmdPreview", "&Preview >>", 280, 280, 55, 25);
+    auto *del = button(this, "cmdDelete", "&Delete selected file", 342, 12, 121, 21);
+    auto *background = button(this, "cmdBackground", "Select &Background Color...", 342, 36, 121, 21);
+    auto *label1 = place(new QLabel(QStringLiteral("4x Skewed Preview:"), this), "Label1", 342, 66, 101, 9);
+    m_imgPreview = place(new QLabel(this), "imgPreview", 342, 79, 234, 184);
+    auto *label2 = place(new QLabel(QStringLiteral("Image Preview: [actual size]"), this), "Label2", 474, 8, 101, 9);
+    m_picPreview = place(new QLabel(this), "picPreview", 483, 24, Canvas::Width, Canvas::Height);
+    for (QLabel *label : {label1, label2}) label->setFont(small_font());
+
+    m_preview.setBackgroundColor(state.sample.backgroundColor());
+    refreshPreview();
+
+    for (const FileType &type : kFileTypes) m_type->addItem(QString::fromLatin1(type.entry));
+    connect(m_type, &QComboBox::currentIndexChanged, this, &OpenDialog::chooseType);
+    chooseType(0);
+
+    m_drives->refresh();
+    m_drives->setDriveOf(m_folders->path());
+    m_driveFolders.insert(m_drives->driveOf(m_folders->path()), m_folders->path());
+    m_files->setPath(m_folders->path());
+    connect(m_drives, &DriveList::driveChosen, this, &OpenDialog::chooseDrive);
+    connect(m_folders, &FolderList::pathChanged, this, &OpenDialog::folderChanged);
+    connect(m_files, &FileList::pathChanged, m_files, &FileList::selectFirst);
+    connect(m_files, &FileList::fileSelected, this, &OpenDialog::fileSelected);
+    connect(m_files, &FileList::fileDoubleClicked, this, &OpenDialog::confirm);
+    connect(ok, &QPushButton::clicked, this, &OpenDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+    });
+    connect(m_previewButton, &QPushButton::clicked, this, &OpenDialog::togglePreview);
+    connect(del, &QPushButton::clicked, this, &OpenDialog::deleteSelected);
+    connect(background, &QPushButton::clicked, this, [this] {
+        m_state.cues.play_voice_cue(2);
+        showBackgroundDialog();
+    });
+
+    setFixedSize(CollapsedWidth, 311);
+    if (parent) move(parent->pos() + QPoint(80 / 15, 260 / 15));
+}
+
+QString OpenDialog::folder() const { return m_files->path(); }
+
+void OpenDialog::setFolder(const QString &folder) { m_folders->setPath(folder); }
+
+QString OpenDialog::selectedFile() const { return m_files->fileName(); }
+
+QString OpenDialog::selectedPath() const
+{
+    const QString name = selectedFile();
+    return name.isEmpty() ? QString() : join_path(m_files->path(), name);
+}
+
+void OpenDialog::setPreviewTag(const QString &tag)
+{
+    m_previewTag = tag;
+    m_previewButton->setText(previewOpen() ? kPreviewOpen : kPreviewClosed);
+    setFixedWidth(previewOpen() ? ExpandedWidth : CollapsedWidth);
+}
+
+void OpenDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_drives->refresh();
+    m_drives->setDriveOf(m_folders->path());
+    m_folders->refresh();
+    m_files->refresh();
+    m_files->selectFirst();
+}
+
+void OpenDialog::chooseType(int index)
+{
+    if (index < 0 || index >= int(std::size(kFileTypes))) return;
+    m_files->setPattern(QString::fromLatin1(kFileTypes[index].pattern));
+    setWindowTitle(QString::fromLatin1(kFileTypes[index].caption));
+}
+
+void OpenDialog::chooseDrive(const QString &root)
+{
+    // A volume opens at the folder last open on it during this run, else at its root.
+    const QString remembered = m_driveFolders.value(root);
+    const QString target = !remembered.isEmpty() && folder_read_error(remembered).isEmpty() ? remembered : root;
+    QString error;
+    if (m_folders->setPath(target, &error)) return;
+    show_message(this, error);
+    m_drives->setDriveOf(m_folders->path());
+}
+
+void OpenDialog::folderChanged(const QString &path)
+{
+    m_drives->setDriveOf(path);
+    m_driveFolders.insert(m_drives->driveOf(path), path);
+    m_files->setPath(path);
+    clearPreview();
+}
+
+void OpenDialog::fileSelected()
+{
+    if (!previewOpen()) return;
+    const LoadedPicture picture = load_picture(selectedPath());
+    if (!picture.ok()) return;
+    m_preview.setBasePicture(picture.image);
+    refreshPreview();
+}
+
+void OpenDialog::togglePreview()
+{
+    if (m_previewButton->text() == kPreviewClosed) {
+        setPreviewTag(QStringLiteral("1"));
+    } else {
+        setPreviewTag(QStringLiteral("0"));
+        clearPreview();
+    }
+}
+
+void OpenDialog::deleteSelected()
+{
+    if (selectedFile().isEmpty()) {
+        show_message(this, QStringLiteral("No file is selected."));
+        return;
+    }
+    const QString path = selectedPath();
+    QMessageBox ask(QMessageBox::Question, QString::fromLatin1(kAppTitle),
+                    path + QStringLiteral(" will be deleted.  You sure?"), QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("kpxQuestion"));
+    if (ask.exec() != QMessageBox::Yes) return;
+    QFile file(path);
+    if (file.remove())
+        show_message(this, path + QStringLiteral(" deleted."));
+    else
+        show_message(this, path + QStringLiteral(" could not be deleted (%1).").arg(file.errorString()));
+    m_files->refresh();
+}
+
+void OpenDialog::confirm()
+{
+    m_state.cues.play_voice_cue(5);
+    accept();
+}
+
+void OpenDialog::showBackgroundDialog()
+{
+    if (!m_background) {
+        m_background = new BackgroundDialog(m_state, this);
+        connect(m_background, &BackgroundDialog::backgroundChanged, this, &OpenDialog::backgroundChosen);
+    }
+    m_background->exec();
+}
+
+void OpenDialog::backgroundChosen(QRgb color)
+{
+    m_preview.setBackgroundColor(color);
+    emit canvasChanged();
+    refreshPreview();
+}
+
+void OpenDialog::clearPreview()
+{
+    m_preview.clearBasePicture();
+    refreshPreview();
+}
+
+void OpenDialog::refreshPreview()
+{
+    const QPixmap pixmap = QPixmap::fromImage(m_preview.image());
+    m_picPreview->setPixmap(pixmap);
+    m_imgPreview->setPixmap(pixmap.scaled(m_imgPreview->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+} // namespace kpx

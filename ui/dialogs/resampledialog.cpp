@@ -1,0 +1,239 @@
+#include "ui/dialogs/resampledialog.h"
+
+#include "ui/common/appstate.h"
+#include "core/imaging/dither.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace kpx {
+
+// An 80 x 48 picture over a black background.
+class PreviewSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setPicture(const QImage &picture)
+    {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (!m_picture.isNull()) p.drawImage(0, 0, m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+
+namespace {
+
+constexpr int kHelpContext = 5000;
+constexpr int kCueOk = 4;
+
+const char *const kMethodCaptions[kDitherMethodCount] = {
+    "Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes", "Sierra", "Stevenson Arce", "Jarvis", "Ordered",
+};
+
+// A scroll bar value as its label shows it once it has changed: "+ 250", "+ 0", "-40".
+QString value_label_text(int value)
+{
+    const QString text = number_text(value);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+
+} // namespace
+
+ResampleDialog::ResampleDialog(AppState &state, QWidget *parent)
+    : QDialog(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmDither"));
+    setWindowTitle(QStringLiteral("Dither to ANSI compatible 16-color palette"));
+    setProperty("helpContextId", kHelpContext);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Client area 7410 x 3315 twips, 1095 twips from the left and 2130 from the top of the screen.
+    setGeometry(1095 / 15, 2130 / 15, 7410 / 15, 3315 / 15);
+    setFixedSize(7410 / 15, 3315 / 15);
+
+    auto label = [this](const char *name, const char *text, QRect r, Qt::Alignment align = Qt::AlignLeft) {
+        auto *l = new QLabel(QString::fromLatin1(text), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(r);
+        l->setAlignment(align | Qt::AlignTop);
+        return l;
+    };
+    auto scrollBar = [this](const char *name, QRect r) {
+        auto *s = new QScrollBar(Qt::Vertical, this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setGeometry(r);
+        s->setRange(-1000, 1000);
+        s->setInvertedAppearance(true);   // +1000 at the top
+        s->setSingleStep(10);
+        s->setPageStep(100);
+        s->setValue(0);
+        s->setTracking(false);            // a drag counts when the thumb is let go
+        return s;
+    };
+    auto button = [this](const char *name, const char *text, QRect r) {
+        auto *b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(r);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+
+    label("Label2", "Brightness:", {11, 40, 65, 12}, Qt::AlignRight);
+    m_lblBright = label("lblBright", "0", {27, 72, 50, 17}, Qt::AlignRight);
+    m_scrBright = scrollBar("scrBright", {84, 40, 10, 77});
+    label("Label3", "Contrast:", {11, 128, 65, 12}, Qt::AlignRight);
+    m_lblContrast = label("lblContrast", "0", {27, 156, 50, 17}, Qt::AlignRight);
+    m_scrContrast = scrollBar("scrContrast", {84, 124, 10, 77});
+
+    label("Label6", "Dither Type:", {111, 20, 79, 13});
+    m_methods = new QButtonGroup(this);
+    for (int i = 0; i < kDitherMethodCount; ++i) {
+        auto *opt = new QRadioButton(QString::fromLatin1(kMethodCaptions[i]), this);
+        opt->setObjectName(QStringLiteral("optDitherType_%1").arg(i));
+        opt->setGeometry(123, 44 + 20 * i, 120, 15);
+        m_methods->addButton(opt, i);
+    }
+    m_methods->button(0)->setChecked(true);
+
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(260, 20, 2, 180);
+
+    label("Label4", "Before:", {285, 24, 73, 12});
+    m_picBefore = new PreviewSurface(this);
+    m_picBefore->setObjectName(QStringLiteral("picBefore"));
+    m_picBefore->setGeometry(297, 48, 80, 48);
+    label("Label1", "After:", {285, 112, 73, 12});
+    m_picAfter = new PreviewSurface(this);
+    m_picAfter->setObjectName(QStringLiteral("picAfter"));
+    m_picAfter->setGeometry(297, 132, 80, 48);
+
+    auto *help = button("cmdHelp", "&Help", {405, 4, 82, 30});
+    auto *defaults = button("cmdDefaults", "&Reset Defaults", {405, 36, 82, 30});
+    auto *okButton = button("cmdOK", "&OK", {405, 152, 82, 30});
+    auto *cancelButton = button("cmdExit", "&Cancel", {405, 184, 82, 30});
+
+    connect(m_scrBright, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrBright, m_lblBright); });
+    connect(m_scrContrast, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrContrast, m_lblContrast); });
+    connect(m_methods, &QButtonGroup::idClicked, this, &ResampleDialog::methodClicked);
+    connect(help, &QPushButton::clicked, this, &ResampleDialog::help);
+    connect(defaults, &QPushButton::clicked, this, &ResampleDialog::resetDefaults);
+    connect(okButton, &QPushButton::clicked, this, &ResampleDialog::ok);
+    connect(cancelButton, &QPushButton::clicked, this, &ResampleDialog::cancel);
+}
+
+int ResampleDialog::brightness() const { return m_scrBright->value(); }
+int ResampleDialog::contrast() const { return m_scrContrast->value(); }
+
+void ResampleDialog::setBeforePicture(const QImage &picture)
+{
+    m_before = picture;
+    m_picBefore->setPicture(m_before);
+    m_after = QImage();
+    m_picAfter->setPicture(m_after);
+}
+
+bool ResampleDialog::runResample(Origin origin)
+{
+    if (origin == Origin::Notice) m_state.undo.setBasePicture(m_state.sample.copy());
+    m_state.sample.makeDrawnImageBase();
+    setBeforePicture(m_state.sample.basePicture());
+    exec();
+    if (m_state.dialogResult == 0) return false;
+    m_state.sample.setBasePicture(m_after);
+    emit resampled();
+    return true;
+}
+
+void ResampleDialog::ditherit()
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_after = m_before.isNull()
+                  ? QImage()
+                  : reduce_to_console(m_before, dither_method_of(m_state.ditherType), brightness(), contrast());
+    m_picAfter->setPicture(m_after);
+    QApplication::restoreOverrideCursor();
+}
+
+void ResampleDialog::showEvent(QShowEvent *event)
+{
+    // The method chosen last time stays selected.
+    m_methods->button(int(dither_method_of(m_state.ditherType)))->setChecked(true);
+    QDialog::showEvent(event);
+    ditherit();
+}
+
+void ResampleDialog::scrollChanged(QScrollBar *bar, QLabel *label)
+{
+    label->setText(value_label_text(bar->value()));
+    ditherit();
+}
+
+void ResampleDialog::methodClicked(int index)
+{
+    m_state.ditherType = index;
+    ditherit();
+}
+
+void ResampleDialog::resetDefaults()
+{
+    m_scrBright->setValue(0);     // each reacts only when its value actually changes
+    m_scrContrast->setValue(0);
+    m_methods->button(0)->setChecked(true);
+    methodClicked(0);
+}
+
+void ResampleDialog::ok()
+{
+    m_state.cues.play_voice_cue(kCueOk);
+    m_state.dialogResult = 1;
+    done(QDialog::Accepted);
+}
+
+void ResampleDialog::cancel()
+{
+    m_state.dialogResult = 0;
+    done(QDialog::Rejected);
+}
+
+void ResampleDialog::reject()
+{
+    cancel();
+}
+
+void ResampleDialog::closeEvent(QCloseEvent *event)
+{
+    // Closing the window only hides it, as Cancel.
+    event->ignore();
+    cancel();
+}
+
+void ResampleDialog::help()
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+}
+
+} // namespace kpx

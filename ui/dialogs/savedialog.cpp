@@ -1,0 +1,119 @@
+#include "ui/dialogs/savedialog.h"
+
+#include "ui/common/appstate.h"
+#include "ui/dialogs/filelists.h"
+#include "core/imaging/paths.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kpx {
+
+namespace {
+
+template <typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+SaveDialog::SaveDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmSave"));
+    setWindowTitle(QStringLiteral("Save"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+    setFixedSize(452, 258);
+
+    place(new QLabel(QStringLiteral("File Name:"), this), "Label1", 11, 9, 40, 12);
+    m_name = place(new QLineEdit(this), "txtSaveName", 54, 8, 361, 19);
+    QPalette p = m_name->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    m_name->setPalette(p);
+    m_files = place(new FileList(this), "File1", 11, 36, 174, 171);
+    m_files->setPattern(QStringLiteral("*.bmp"));
+    place(new QLabel(QStringLiteral("Directories:"), this), "Label3", 195, 37, 70, 15);
+    m_dirLabel = place(new QLabel(QStringLiteral("--"), this), "lblDir", 195, 51, 241, 15);
+    m_drives = place(new DriveList(this), "Drive1", 194, 70, 242, 21);
+    m_folders = place(new FolderList(this), "Dir1", 195, 100, 243, 107);
+    auto *ok = place(new QPushButton(QStringLiteral("&OK"), this), "cmdExit", 276, 216, 82, 33);
+    ok->setDefault(true);
+    auto *cancel = place(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel", 363, 216, 82, 33);
+    cancel->setAutoDefault(false);
+    setTabOrder(m_name, m_files);
+
+    m_drives->refresh();
+    m_drives->setDriveOf(m_folders->path());
+    m_files->setPath(m_folders->path());
+    m_dirLabel->setText(proposal_case(m_folders->path()));
+
+    connect(m_drives, &DriveList::driveChosen, this, &SaveDialog::chooseDrive);
+    connect(m_folders, &FolderList::pathChanged, this, &SaveDialog::folderChanged);
+    connect(m_files, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (item) fileSelected(item->text());
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        m_state.cues.play_voice_cue(4);
+        m_state.dialogResult = 0;
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (parent) move(parent->pos() + QPoint(80 / 15, 260 / 15));
+}
+
+void SaveDialog::setPattern(const QString &pattern) { m_files->setPattern(pattern); }
+
+void SaveDialog::setFolder(const QString &folder)
+{
+    m_drives->refresh();
+    m_drives->setDriveOf(folder);
+    m_folders->setPath(folder);
+}
+
+QString SaveDialog::folder() const { return m_folders->path(); }
+
+void SaveDialog::setFileName(const QString &name) { m_name->setText(name); }
+
+QString SaveDialog::fileName() const { return m_name->text(); }
+
+void SaveDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_name->setFocus();
+    m_name->selectAll();
+}
+
+void SaveDialog::closeEvent(QCloseEvent *event)
+{
+    // The window's close button ends this dialog; the next use builds a new one.
+    QDialog::closeEvent(event);
+    deleteLater();
+}
+
+void SaveDialog::chooseDrive(const QString &root)
+{
+    if (!m_folders->setPath(root)) m_drives->setDriveOf(m_folders->path());
+}
+
+void SaveDialog::folderChanged(const QString &path)
+{
+    m_drives->setDriveOf(path);
+    m_files->setPath(path);
+    m_dirLabel->setText(path);
+    m_name->setText(proposal_case(join_path(path, m_state.fileTitle + m_state.fileExt)));
+}
+
+void SaveDialog::fileSelected(const QString &name)
+{
+    m_name->setText(proposal_case(join_path(m_folders->path(), name)));
+}
+
+} // namespace kpx

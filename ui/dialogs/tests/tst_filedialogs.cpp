@@ -1,0 +1,322 @@
+// The open, save and background colour dialogs on real folders: listing, filtering, preview,
+// delete, a volume that vanished, the background swatches, the save dialog's proposals.
+#include "ui/common/appstate.h"
+#include "core/color/consolecolor.h"
+#include "ui/dialogs/backgrounddialog.h"
+#include "ui/dialogs/filelists.h"
+#include "ui/dialogs/opendialog.h"
+#include "core/imaging/paths.h"
+#include "core/imaging/pictureloader.h"
+#include "ui/dialogs/savedialog.h"
+#include "ui/dialogs/tests/dialogdriver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+// The shared sample corpus beside the project, where there is one.
+const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text().trimmed();
+    return out;
+}
+
+void select_file(FileList *list, const QString &name)
+{
+    const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(name));
+    list->setCurrentItem(items.first());
+    items.first()->setSelected(true);
+}
+
+QImage canvas_with(const QString &path, QRgb background = qRgb(0, 0, 0))
+{
+    Canvas c;
+    c.setBackgroundColor(background);
+    c.setBasePicture(load_picture(path).image);
+    return c.image();
+}
+
+// Records the key presses a window receives.
+struct KeyRecorder : QObject {
+    QList<int> keys;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent *>(e)->key();
+        return false;
+    }
+};
+
+} // namespace
+
+class TstFileDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_dir;   // logo.bmp, PIC.BMP, other.Bmp, arrow.ico, readme.txt, trap.bmp/, sub/
+
+private slots:
+    void initTestCase()
+    {
+        kpx::set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+        QVERIFY(m_tmp.isValid());
+        m_dir = m_tmp.filePath(QStringLiteral("Art Work"));
+        QDir().mkpath(m_dir + QStringLiteral("/sub"));
+        QDir().mkpath(m_dir + QStringLiteral("/trap.bmp"));
+        const QString bmp = kCorpus + QStringLiteral("/bmp/bmpsuite/g/pal8.bmp");
+        if (!QFile::exists(bmp)) QSKIP("no corpus");
+        for (const char *name : {"logo.bmp", "PIC.BMP", "other.Bmp"})
+            QVERIFY(QFile::copy(bmp, m_dir + QLatin1Char('/') + QLatin1String(name)));
+        QVERIFY(QFile::copy(kCorpus + QStringLiteral("/ico/nsis/arrow-install.ico"), m_dir + QStringLiteral("/arrow.ico")));
+        QFile text(m_dir + QStringLiteral("/readme.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+    }
+
+    void openDialogListsAndFilters()
+    {
+        AppState state;
+        OpenDialog dialog(state, nullptr);
+        QCOMPARE(dialog.property("helpContextId").toInt(), 6000);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Windows Bitmap [BMP] to Open"));
+        auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
+        auto *folders = dialog.findChild<FolderList *>(QStringLiteral("Dir1"));
+        auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cboFileType"));
+        QVERIFY(files && folders && type && dialog.findChild<DriveList *>(QStringLiteral("Drive1")));
+        QCOMPARE(type->count(), 3);
+        QCOMPARE(type->itemText(2), QStringLiteral("WMF - Windows MetaFile"));
+
+        dialog.setFolder(m_dir);
+        QCOMPARE(dialog.folder(), m_dir);
+        // Upper-case pattern, any case of name; a folder named like a picture is no file.
+        QCOMPARE(texts(files), (QStringList{"logo.bmp", "other.Bmp", "PIC.BMP"}));
+        QCOMPARE(dialog.selectedFile(), QStringLiteral("logo.bmp"));   // a new folder selects its first file
+        QCOMPARE(dialog.selectedPath(), m_dir + QStringLiteral("/logo.bmp"));
+        QVERIFY(texts(folders).contains(QStringLiteral("trap.bmp")));
+        QVERIFY(texts(folders).contains(QStringLiteral("sub")));
+
+        type->setCurrentIndex(1);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Windows Icon [ICO] to Open"));
+        QCOMPARE(texts(files), QStringList{"arrow.ico"});
+        QVERIFY(dialog.selectedFile().isEmpty());   // re-filtering selects nothing
+
+        // Opening a subfolder through the list (double-click or Enter).
+        const QList<QListWidgetItem *> sub = folders->findItems(QStringLiteral("sub"), Qt::MatchEndsWith);
+        QCOMPARE(sub.size(), 1);
+        folders->setCurrentItem(sub.first());
+        QTest::keyClick(folders, Qt::Key_Return);
+        QCOMPARE(dialog.folder(), m_dir + QStringLiteral("/sub"));
+        QVERIFY(dialog.isHidden());   // Enter opened the folder, it did not press OK
+    }
+
+    void previewPane()
+    {
+        AppState state;
+        OpenDialog dialog(state, nullptr);
+        auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
+        auto *toggle = dialog.findChild<QPushButton *>(QStringLiteral("cmdPreview"));
+        const QImage empty = dialog.previewImage();
+        dialog.setFolder(m_dir);
+        QCOMPARE(dialog.previewImage(), empty);   // closed pane: nothing loads
+        QCOMPARE(dialog.width(), int(OpenDialog::CollapsedWidth));
+
+        toggle->click();
+        QCOMPARE(toggle->text(), QStringLiteral("&Preview <<"));
+        QCOMPARE(dialog.previewTag(), QStringLiteral("1"));
+        QCOMPARE(dialog.width(), int(OpenDialog::ExpandedWidth));
+        QCOMPARE(dialog.previewImage(), empty);   // opening shows nothing until a selection
+        select_file(files, QStringLiteral("PIC.BMP"));
+        QCOMPARE(dialog.previewImage(), canvas_with(m_dir + QStringLiteral("/PIC.BMP")));
+
+        dialog.setFolder(m_dir + QStringLiteral("/sub"));
+        QCOMPARE(dialog.previewImage(), empty);   // a new folder clears the preview
+
+        dialog.setFolder(m_dir);
+        select_file(files, QStringLiteral("PIC.BMP"));
+        toggle->click();
+        QCOMPARE(dialog.previewTag(), QStringLiteral("0"));
+        QCOMPARE(toggle->text(), QStringLiteral("&Preview >>"));
+        QCOMPARE(dialog.previewImage(), empty);
+
+        dialog.setPreviewTag(QStringLiteral("1"));
+        QVERIFY(dialog.previewOpen());
+        dialog.setPreviewTag(QStringLiteral("yes"));
+        QVERIFY(!dialog.previewOpen());
+        QCOMPARE(toggle->text(), QStringLiteral("&Preview >>"));
+    }
+
+    void deleteSelectedFile()
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("deletions"));
+        QDir().mkpath(dir);
+        for (const char *name : {"a.bmp", "b.bmp", "c.bmp"}) {
+            QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        AppState state;
+        OpenDialog dialog(state, nullptr);
+        dialog.setFolder(dir);
+        auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
+        auto *del = dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"));
+
+        select_file(files, QStringLiteral("a.bmp"));
+        {
+            ModalDriver no;
+            no.run({no.message(QMessageBox::No)});
+            del->click();
+            QCOMPARE(no.messages, QStringList{dir + QStringLiteral("/a.bmp will be deleted.  You sure?")});
+            QVERIFY(QFile::exists(dir + QStringLiteral("/a.bmp")));
+            QCOMPARE(files->count(), 3);
+        }
+        {
+            ModalDriver yes;
+            yes.run({yes.message(QMessageBox::Yes), yes.message()});
+            del->click();
+            QCOMPARE(yes.messages, (QStringList{dir + QStringLiteral("/a.bmp will be deleted.  You sure?"),
+                                                dir + QStringLiteral("/a.bmp deleted.")}));
+            QVERIFY(!QFile::exists(dir + QStringLiteral("/a.bmp")));
+            QCOMPARE(texts(files), (QStringList{"b.bmp", "c.bmp"}));
+        }
+        {   // The file vanished behind the dialog's back: reported, and the list catches up.
+            select_file(files, QStringLiteral("b.bmp"));
+            QVERIFY(QFile::remove(dir + QStringLiteral("/b.bmp")));
+            ModalDriver gone;
+            gone.run({gone.message(QMessageBox::Yes), gone.message()});
+            del->click();
+            QCOMPARE(gone.messages.size(), 2);
+            QVERIFY2(gone.messages[1].startsWith(dir + QStringLiteral("/b.bmp could not be deleted (")),
+                     qPrintable(gone.messages[1]));
+            QCOMPARE(texts(files), QStringList{"c.bmp"});
+            QVERIFY(gone.unexpected.isEmpty());
+        }
+    }
+
+    // A volume that went away between listing and choosing: the system's reason, and the
+    // list goes back to the volume of the open folder, which stays open.
+    void vanishedVolume()
+    {
+        AppState state;
+        OpenDialog dialog(state, nullptr);
+        dialog.setFolder(m_dir);
+        auto *drives = dialog.findChild<DriveList *>(QStringLiteral("Drive1"));
+        const QString gone = m_tmp.filePath(QStringLiteral("unplugged"));
+        drives->setVolumes({QStringLiteral("/"), gone});
+        drives->setDriveOf(m_dir);
+        QCOMPARE(drives->drive(), QStringLiteral("/"));
+        ModalDriver driver;
+        driver.run({driver.message()});
+        drives->setCurrentIndex(1);
+        emit drives->activated(1);
+        QCOMPARE(driver.messages, QStringList{QStringLiteral("No such file or directory")});
+        QCOMPARE(drives->drive(), QStringLiteral("/"));
+        QCOMPARE(dialog.folder(), m_dir);
+    }
+
+    // Each swatch click recolours the canvas, the undo snapshot and the preview at once; the
+    // last one clicked stays. Uncovered pixels change, covered ones keep their colour.
+    void backgroundColour()
+    {
+        AppState state;
+        const QString icon = m_dir + QStringLiteral("/arrow.ico");
+        state.sample.setBasePicture(load_picture(icon).image);
+        state.sample.drawDot({70, 40}, qRgb(255, 255, 255));   // a stroke: gone after a colour click
+        OpenDialog dialog(state, nullptr);
+        QSignalSpy canvasChanged(&dialog, &OpenDialog::canvasChanged);
+        QStringList seen;
+        ModalDriver driver;
+        driver.run({[&](QWidget *w) {
+            auto *bg = qobject_cast<BackgroundDialog *>(w);
+            QVERIFY(bg);
+            seen << bg->windowTitle() << bg->property("helpContextId").toString();
+            QCOMPARE(bg->findChildren<ColorSwatch *>(QStringLiteral("lblFC")).size(), 16);
+            QTest::mouseClick(bg->swatch(5), Qt::LeftButton);     // brown
+            QTest::mouseClick(bg->swatch(46), Qt::LeftButton);    // light blue
+            bg->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+        }});
+        dialog.findChild<QPushButton *>(QStringLiteral("cmdBackground"))->click();
+        QCOMPARE(seen, (QStringList{"Select BackGround Color", "7000"}));
+        const QRgb blue = console_rgb(9);
+        QCOMPARE(canvasChanged.count(), 2);
+        QCOMPARE(state.sample.backgroundColor(), blue);
+        QCOMPARE(state.undo.backgroundColor(), blue);
+        QCOMPARE(state.sample.image(), canvas_with(icon, blue));   // the stroke is gone
+        QCOMPARE(state.undo.image(), state.sample.image());
+        QCOMPARE(state.sample.pixel(79, 47), qint64(kConsoleColors[9].pixel));
+        QCOMPARE(dialog.previewImage().pixel(0, 0), blue);
+    }
+
+    // Help buttons press F1 in their own window.
+    void helpButtonsPressF1()
+    {
+        AppState state;
+        OpenDialog open(state, nullptr);
+        BackgroundDialog background(state, &open);
+        for (QDialog *dialog : {static_cast<QDialog *>(&open), static_cast<QDialog *>(&background)}) {
+            KeyRecorder keys;
+            dialog->installEventFilter(&keys);
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdHelp"))->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.keys, QList<int>{Qt::Key_F1});
+            dialog->removeEventFilter(&keys);
+        }
+    }
+
+    // The save dialog proposes folder, title and extension on a folder change and the full
+    // path of a clicked file; OK alone clears DialogResult; the close button destroys it.
+    void saveDialogProposals()
+    {
+        AppState state;
+        state.fileTitle = QStringLiteral("Logo");
+        state.fileExt = QStringLiteral(".ANS");
+        QPointer<SaveDialog> dialog = new SaveDialog(state, nullptr);
+        dialog->setPattern(QStringLiteral("*.BMP"));
+        dialog->setFolder(m_dir);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("txtSaveName"));
+        auto *files = dialog->findChild<FileList *>(QStringLiteral("File1"));
+        QCOMPARE(name->text(), m_dir + QStringLiteral("/Logo.ANS"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lblDir"))->text(), m_dir);
+        QCOMPARE(texts(files), (QStringList{"logo.bmp", "other.Bmp", "PIC.BMP"}));
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(2)).center());
+        QCOMPARE(name->text(), m_dir + QStringLiteral("/PIC.BMP"));
+
+        state.dialogResult = 1;
+        ModalDriver cancel;
+        cancel.run({[](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click(); }});
+        dialog->exec();
+        QCOMPARE(state.dialogResult, 1);
+
+        ModalDriver ok;
+        ok.run({[](QWidget *w) {
+            auto *edit = w->findChild<QLineEdit *>(QStringLiteral("txtSaveName"));
+            QVERIFY(edit->hasFocus());
+            QCOMPARE(edit->selectedText(), edit->text());   // typing replaces the proposal
+            QTest::keyClicks(edit, QStringLiteral("typed.bmp"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        dialog->exec();
+        QCOMPARE(state.dialogResult, 0);
+        QCOMPARE(dialog->fileName(), QStringLiteral("typed.bmp"));
+
+        state.dialogResult = 1;
+        ModalDriver close;
+        close.run({[](QWidget *w) { w->close(); }});
+        dialog->exec();
+        QCOMPARE(state.dialogResult, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.isNull());
+    }
+};
+
+QTEST_MAIN(TstFileDialogs)
+#include "tst_filedialogs.moc"

@@ -1,0 +1,334 @@
+// The resample dialog: its controls, the value labels, Reset Defaults, and the Resample command
+// around it (Cancel, OK, close, the undo snapshot when opened from the notice).
+#include "ui/common/appstate.h"
+#include "core/color/consolecolor.h"
+#include "core/imaging/dither.h"
+#include "ui/dialogs/resampledialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+#include <functional>
+
+using namespace kpx;
+
+namespace {
+
+// A photo-like picture for the canvas: many colours, so every method gives its own result.
+QImage colourful_picture()
+{
+    QImage img(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) img.setPixel(x, y, qRgb(x * 3 + 10, y * 5, (x * y) % 200 + 30));
+    return img;
+}
+
+} // namespace
+
+class TstResampleDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void controls();
+    void valueLabels();
+    void scrollSteps();
+    void resetDefaults();
+    void methodClickRecomputes();
+    void cancelLeavesCanvas_data();
+    void cancelLeavesCanvas();
+    void methodKeptAfterCancel();
+    void okReplacesCanvas();
+    void consolePictureUnchanged();
+    void undoSnapshot_data();
+    void undoSnapshot();
+    void helpSendsF1();
+
+private:
+    // Runs the Resample command; `inside` runs while the dialog is shown modally and must close it.
+    bool resample(ResampleDialog::Origin origin, const std::function<void(ResampleDialog *)> &inside);
+    template <class T> T *child(const char *name)
+    {
+        T *w = m_dialog->findChild<T *>(QString::fromLatin1(name));
+        if (!w) qFatal("no child %s", name);
+        return w;
+    }
+
+    AppState *m_state = nullptr;
+    ResampleDialog *m_dialog = nullptr;
+};
+
+void TstResampleDialog::init()
+{
+    m_state = new AppState;
+    m_dialog = new ResampleDialog(*m_state, nullptr);
+}
+
+void TstResampleDialog::cleanup()
+{
+    delete m_dialog;
+    delete m_state;
+    m_dialog = nullptr;
+    m_state = nullptr;
+}
+
+bool TstResampleDialog::resample(ResampleDialog::Origin origin, const std::function<void(ResampleDialog *)> &inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<ResampleDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d == m_dialog);
+        QVERIFY(d->isVisible());
+        ran = true;
+        inside(d);
+        if (d->isVisible()) d->reject();   // never leave a test hanging
+    });
+    const bool changed = m_dialog->runResample(origin);
+    [&] { QVERIFY(ran); }();
+    return changed;
+}
+
+void TstResampleDialog::controls()
+{
+    QCOMPARE(m_dialog->objectName(), QStringLiteral("frmDither"));
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Dither to ANSI compatible 16-color palette"));
+    QCOMPARE(m_dialog->property("helpContextId").toInt(), 5000);
+    QCOMPARE(m_dialog->size(), QSize(494, 221));
+    QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+    QCOMPARE(m_dialog->geometry().topLeft(), QPoint(73, 142));
+    QVERIFY(!m_dialog->isVisible());
+
+    const std::pair<const char *, const char *> labels[] = {
+        {"Label2", "Brightness:"}, {"lblBright", "0"}, {"Label3", "Contrast:"}, {"lblContrast", "0"},
+        {"Label6", "Dither Type:"}, {"Label4", "Before:"}, {"Label1", "After:"}};
+    for (auto [name, text] : labels) QCOMPARE(child<QLabel>(name)->text(), QString::fromLatin1(text));
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdHelp", "&Help"}, {"cmdDefaults", "&Reset Defaults"}, {"cmdOK", "&OK"}, {"cmdExit", "&Cancel"}};
+    for (auto [name, text] : buttons) {
+        auto *b = child<QPushButton>(name);
+        QCOMPARE(b->text(), QString::fromLatin1(text));
+        QVERIFY(!b->isDefault() && !b->autoDefault());   // no default button
+    }
+    const char *captions[] = {"Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes",
+                              "Sierra", "Stevenson Arce", "Jarvis", "Ordered"};
+    for (int i = 0; i < 8; ++i) {
+        auto *opt = child<QRadioButton>(qPrintable(QStringLiteral("optDitherType_%1").arg(i)));
+        QCOMPARE(opt->text(), QString::fromLatin1(captions[i]));
+        QCOMPARE(opt->geometry(), QRect(123, 44 + 20 * i, 120, 15));
+        QCOMPARE(opt->isChecked(), i == 0);
+    }
+    QCOMPARE(child<QWidget>("picBefore")->geometry(), QRect(297, 48, 80, 48));
+    QCOMPARE(child<QWidget>("picAfter")->geometry(), QRect(297, 132, 80, 48));
+    for (const char *name : {"scrBright", "scrContrast"}) {
+        auto *s = child<QScrollBar>(name);
+        QCOMPARE(s->orientation(), Qt::Vertical);
+        QCOMPARE(s->value(), 0);
+        QCOMPARE(s->minimum(), -1000);
+        QCOMPARE(s->maximum(), 1000);
+        QVERIFY(s->invertedAppearance());   // +1000 at the top
+        QVERIFY(!s->hasTracking());         // a drag counts when it ends
+    }
+}
+
+void TstResampleDialog::valueLabels()
+{
+    auto *scr = child<QScrollBar>("scrBright");
+    auto *lbl = child<QLabel>("lblBright");
+    scr->setValue(250);
+    QCOMPARE(lbl->text(), QStringLiteral("+ 250"));
+    scr->setValue(0);
+    QCOMPARE(lbl->text(), QStringLiteral("+ 0"));
+    scr->setValue(-40);
+    QCOMPARE(lbl->text(), QStringLiteral("-40"));
+    auto *contrast = child<QScrollBar>("scrContrast");
+    contrast->setValue(-1000);
+    QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("-1000"));
+    contrast->setValue(1000);
+    QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("+ 1000"));
+    QCOMPARE(lbl->text(), QStringLiteral("-40"));
+}
+
+void TstResampleDialog::scrollSteps()
+{
+    auto *scr = child<QScrollBar>("scrContrast");
+    scr->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(scr->value(), 10);
+    scr->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(scr->value(), -90);
+    QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("-90"));
+    QCOMPARE(m_dialog->contrast(), -90);
+}
+
+void TstResampleDialog::resetDefaults()
+{
+    m_dialog->setBeforePicture(colourful_picture());
+    child<QScrollBar>("scrBright")->setValue(250);
+    child<QScrollBar>("scrContrast")->setValue(-100);
+    child<QRadioButton>("optDitherType_4")->click();
+    QCOMPARE(m_state->ditherType, 4);
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Sierra, 250, -100));
+
+    child<QPushButton>("cmdDefaults")->click();
+    QCOMPARE(m_dialog->brightness(), 0);
+    QCOMPARE(m_dialog->contrast(), 0);
+    QCOMPARE(m_state->ditherType, 0);
+    QVERIFY(child<QRadioButton>("optDitherType_0")->isChecked());
+    QCOMPARE(child<QLabel>("lblBright")->text(), QStringLiteral("+ 0"));
+    QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("+ 0"));
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Nearest, 0, 0));
+
+    // From the defaults, Reset Defaults leaves the labels alone but still recomputes.
+    auto *d2 = new ResampleDialog(*m_state, m_dialog);
+    d2->setBeforePicture(colourful_picture());
+    QVERIFY(d2->afterPicture().isNull());
+    d2->findChild<QPushButton *>(QStringLiteral("cmdDefaults"))->click();
+    QCOMPARE(d2->findChild<QLabel *>(QStringLiteral("lblBright"))->text(), QStringLiteral("0"));
+    QCOMPARE(d2->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Nearest, 0, 0));
+}
+
+void TstResampleDialog::methodClickRecomputes()
+{
+    m_dialog->setBeforePicture(colourful_picture());
+    for (int i : {6, 1, 7}) {
+        child<QRadioButton>(qPrintable(QStringLiteral("optDitherType_%1").arg(i)))->click();
+        QCOMPARE(m_state->ditherType, i);
+        QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod(i)));
+    }
+    QCOMPARE(m_dialog->beforePicture(), colourful_picture());
+}
+
+void TstResampleDialog::cancelLeavesCanvas_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("window close") << 1;
+    QTest::newRow("Esc") << 2;
+}
+
+void TstResampleDialog::cancelLeavesCanvas()
+{
+    QFETCH(int, how);
+    m_state->sample.setBasePicture(colourful_picture());
+    m_state->sample.drawLine({0, 0}, {79, 47}, console_rgb(14));
+    const QImage before = m_state->sample.copy();
+    m_state->dialogResult = 1;
+    QSignalSpy spy(m_dialog, &ResampleDialog::resampled);
+    const bool changed = resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+        QCOMPARE(d->beforePicture(), before);   // strokes included
+        QVERIFY(!d->afterPicture().isNull());   // the first preview is computed on opening
+        child<QRadioButton>("optDitherType_1")->click();
+        child<QScrollBar>("scrBright")->setValue(300);
+        if (how == 0) child<QPushButton>("cmdExit")->click();
+        else if (how == 1) d->close();
+        else QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(!d->isVisible());
+    });
+    QVERIFY(!changed);
+    QCOMPARE(m_state->dialogResult, 0);
+    QCOMPARE(m_state->sample.copy(), before);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TstResampleDialog::methodKeptAfterCancel()
+{
+    m_state->sample.setBasePicture(colourful_picture());
+    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *) {
+        child<QRadioButton>("optDitherType_3")->click();
+        child<QPushButton>("cmdExit")->click();
+    });
+    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+        QVERIFY(child<QRadioButton>("optDitherType_3")->isChecked());
+        QCOMPARE(d->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Burkes));
+        child<QPushButton>("cmdExit")->click();
+    });
+    QCOMPARE(m_state->ditherType, 3);
+}
+
+void TstResampleDialog::okReplacesCanvas()
+{
+    m_state->sample.setBasePicture(colourful_picture());
+    QSignalSpy spy(m_dialog, &ResampleDialog::resampled);
+    QImage preview;
+    const bool changed = resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+        child<QRadioButton>("optDitherType_1")->click();
+        child<QScrollBar>("scrContrast")->setValue(200);
+        preview = d->afterPicture();
+        child<QPushButton>("cmdOK")->click();
+        QVERIFY(!d->isVisible());
+    });
+    QVERIFY(changed);
+    QCOMPARE(m_state->dialogResult, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(preview, reduce_to_console(colourful_picture(), DitherMethod::FloydSteinberg, 0, 200));
+    QCOMPARE(m_state->sample.copy(), preview);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) QVERIFY(m_state->sample.pixel(x, y) >= 0 && console_color_of(m_state->sample.pixel(x, y)) >= 0);
+}
+
+void TstResampleDialog::consolePictureUnchanged()
+{
+    QImage console(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) console.setPixel(x, y, console_rgb((x / 5 + y / 3) % 16));
+    m_state->sample.setBasePicture(console);
+    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+        QCOMPARE(d->afterPicture(), d->beforePicture());
+        child<QPushButton>("cmdOK")->click();
+    });
+    QCOMPARE(m_state->sample.copy(), console);
+}
+
+void TstResampleDialog::undoSnapshot_data()
+{
+    QTest::addColumn<bool>("fromNotice");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("notice, OK") << true << true;
+    QTest::newRow("notice, Cancel") << true << false;
+    QTest::newRow("menu, OK") << false << true;
+    QTest::newRow("menu, Cancel") << false << false;
+}
+
+void TstResampleDialog::undoSnapshot()
+{
+    QFETCH(bool, fromNotice);
+    QFETCH(bool, ok);
+    QImage old(80, 48, QImage::Format_RGB32);
+    old.fill(console_rgb(4));
+    m_state->undo.setBasePicture(old);
+    m_state->sample.setBasePicture(colourful_picture());
+    m_state->sample.drawBox({5, 5}, {30, 20}, console_rgb(10));
+    const QImage canvasBefore = m_state->sample.copy();
+
+    resample(fromNotice ? ResampleDialog::Origin::Notice : ResampleDialog::Origin::Menu, [&](ResampleDialog *) {
+        child<QRadioButton>("optDitherType_6")->click();
+        child<QPushButton>(ok ? "cmdOK" : "cmdExit")->click();
+    });
+    // From the notice the snapshot holds the canvas as it was before resampling, even when the
+    // resampling is then cancelled; from the menu it is not touched.
+    QCOMPARE(m_state->undo.copy(), fromNotice ? canvasBefore : old);
+    QCOMPARE(m_state->sample.copy() == canvasBefore, !ok);
+}
+
+void TstResampleDialog::helpSendsF1()
+{
+    struct F1Spy : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1) ++presses;
+            return false;
+        }
+    } spy;
+    m_dialog->installEventFilter(&spy);
+    child<QPushButton>("cmdHelp")->click();
+    m_dialog->removeEventFilter(&spy);
+    QCOMPARE(spy.presses, 1);
+}
+
+QTEST_MAIN(TstResampleDialog)
+#include "tst_resampledialog.moc"

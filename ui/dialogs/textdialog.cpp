@@ -1,0 +1,357 @@
+#include "ui/dialogs/textdialog.h"
+#include "ui/common/look.h"
+
+#include "ui/common/appstate.h"
+#include "ui/common/messages.h"
+#include "core/text/textstyles.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace kpx {
+
+namespace {
+
+constexpr int kHelpContext = 8000;
+constexpr int kApplyVoiceCue = 4;
+constexpr int kFirstSize = 4, kLastSize = 32, kDefaultSizePosition = 4;
+constexpr int kStyleOptions = 9;    // 0..5 shown, 6..8 hidden
+constexpr int kLastNudgeColumn = 78;
+
+// Window geometry is laid out in twips, 15 to a pixel.
+const char *const kStyleCaptions[kStyleOptions] = {
+    "Style 0 - Plain using left button color.",
+    "Style 1 - Left button color shadowed by right button color.",
+    "Style 2 - Left button color outlined by right button color. [4-way]",
+    "Style 3 - Left button color outlined by right button color. [8-way]",
+    "Style 4 - Standard Grey 3D Shaded.  (button color ignored.)",
+    "Style 5 - 3D (left , shadowed by right, and highlighted by white.)",
+    "Style 6 - White Inset of left button color.",
+    "Style 7 - white Emboss of left button color.",
+    "Style 8 - Reverse Inset",
+};
+
+// Every face the font system offers, in alphabetical order regardless of case.
+QStringList sortedFontFamilies()
+{
+    QStringList families;
+    for (const QString &family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family)) families << family;
+    std::stable_sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    families.removeDuplicates();
+    return families;
+}
+
+} // namespace
+
+TextDialog::TextDialog(AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_preview(Canvas::Width, Canvas::Height, QImage::Format_RGB32)
+{
+    setObjectName(QStringLiteral("frmText"));
+    setWindowTitle(QStringLiteral("Text Tool"));
+    setProperty("helpContextId", kHelpContext);
+    setFixedSize(523, 186);
+    setModal(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(small_font());
+
+    m_state.textStyle = 0;
+    m_preview.fill(Qt::black);
+    buildControls();
+
+    // Centred over the main window.
+    if (parent) {
+        const QRect main = parent->window()->frameGeometry();
+        move(main.left() + (main.width() - frameGeometry().width()) / 2,
+             main.top() + (main.height() - frameGeometry().height()) / 2);
+    }
+}
+
+void TextDialog::buildControls()
+{
+    auto label = [this](const char *name, const char *caption, QRect at) {
+        auto *l = new QLabel(QString::fromLatin1(caption), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(at);
+        return l;
+    };
+    auto button = [this](const char *name, const char *caption, QRect at) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(at);
+        return b;
+    };
+    auto check = [this](const char *name, const char *caption, QRect at, bool ticked) {
+        auto *c = new QCheckBox(QString::fromLatin1(caption), this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(at);
+        c->setChecked(ticked);
+        return c;
+    };
+
+    // The text box comes first in the tab order.
+    m_txtMSG = new QLineEdit(this);
+    m_txtMSG->setObjectName(QStringLiteral("txtMSG"));
+    m_txtMSG->setGeometry(twips(480, 135, 3000, 360));
+    m_txtMSG->setFont(dialog_font());
+    QPalette textPal = m_txtMSG->palette();
+    textPal.setColor(QPalette::Base, Qt::white);
+    textPal.setColor(QPalette::Text, Qt::black);
+    m_txtMSG->setPalette(textPal);
+    m_txtMSG->installEventFilter(this);
+
+    label("lblx", "Text:", twips(135, 240, 315, 135));
+    m_chkBold = check("chkBold", "Bold", twips(3630, 120, 675, 195), true);
+    m_chkItalic = check("chkItalic", "Italic", twips(3630, 330, 660, 195), false);
+    QPushButton *cmdChar = button("cmdChar", "&Char Map", twips(4380, 180, 780, 300));
+
+    label("Label1", "Font:", twips(225, 705, 315, 135));
+    m_cboFont = new QComboBox(this);
+    m_cboFont->setObjectName(QStringLiteral("cboFont"));
+    m_cboFont->setGeometry(twips(585, 660, 2295, 270));
+    label("Label2", "Size:", twips(3090, 705, 315, 135));
+    m_cboFontSize = new QComboBox(this);
+    m_cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
+    m_cboFontSize->setGeometry(twips(3420, 660, 705, 270));
+    label("Label3", "Preview:", twips(4425, 690, 525, 165));
+
+    m_picSample = new QLabel(this);
+    m_picSample->setObjectName(QStringLiteral("picSample"));
+    m_picSample->setGeometry(twips(4725, 1110, 1200, 720));
+    m_picSample->setFixedSize(Canvas::Width, Canvas::Height);
+
+    // Each nudge button sits on the side or corner of the preview it moves the text towards.
+    struct Nudge { const char *name; int left, top; NudgeStep step; };
+    const Nudge nudges[] = {
+        {"cmdUL", 4530, 900, {-1, true, -1, true}},
+        {"cmdUP", 5235, 900, {-1, true, 0, false}},
+        {"cmdUR", 5925, 900, {-1, true, 1, true}},
+        {"cmdLEFT", 4515, 1380, {0, false, -1, false}},
+        {"cmdRIGHT", 5940, 1380, {0, false, 1, false}},
+        {"cmdDL", 4530, 1830, {1, false, -1, true}},
+        {"cmdDOWN", 5235, 1845, {1, false, 0, false}},
+        {"cmdDR", 5925, 1830, {1, false, 1, false}},
+    };
+    for (const Nudge &n : nudges) {
+        QPushButton *b = button(n.name, "", twips(n.left, n.top, 200, 200));
+        const NudgeStep step = n.step;
+        connect(b, &QPushButton::clicked, this, [this, step] { nudge(step); });
+    }
+
+    m_styles = new QButtonGroup(this);
+    for (int i = 0; i < kStyleOptions; ++i) {
+        auto *opt = new QRadioButton(QString::fromLatin1(kStyleCaptions[i]), this);
+        opt->setObjectName(QStringLiteral("optTextStyle_%1").arg(i));
+        opt->setProperty("index", i);
+        if (i <= 5) {
+            opt->setGeometry(twips(180, 1080 + 240 * i, i == 5 ? 3855 : 4000, 200));
+        } else {
+            // Styles 6 to 8 sit below the visible area, hidden and disabled.
+            opt->setGeometry(twips(270, 3780 + 240 * (i - 6), 4000, 200));
+            opt->setEnabled(false);
+            opt->setVisible(false);
+        }
+        m_styles->addButton(opt, i);
+    }
+
+    m_chkButtonReverse = check("chkButtonReverse", "Use Reverse Button Colors", twips(4365, 2280, 1950, 255), false);
+
+    auto *line1 = new QFrame(this);
+    line1->setObjectName(QStringLiteral("Line1"));
+    line1->setFrameShape(QFrame::VLine);
+    line1->setFrameShadow(QFrame::Plain);
+    line1->setGeometry(QRect(QPoint(twips(6480, 0, 0, 0).x(), twips(0, 180, 0, 0).y()),
+                             QPoint(twips(6480, 0, 0, 0).x(), twips(0, 2580, 0, 0).y())));
+
+    QPushButton *cmdHelp = button("cmdHelp", "&Help", twips(6660, 60, 1065, 495));
+    QPushButton *cmdOK = button("cmdOK", "&Apply", twips(6660, 1620, 1110, 495));
+    QPushButton *cmdCancel = button("cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495));
+    for (QPushButton *b : {cmdHelp, cmdOK, cmdCancel}) b->setFont(dialog_font());
+    cmdOK->setDefault(true);
+
+    // The lists: fonts first (no size yet, so no redraw), then sizes, whose selection draws.
+    m_cboFont->addItems(sortedFontFamilies());
+    m_cboFont->setCurrentIndex(m_cboFont->count() > 0 ? 0 : -1);
+    connect(m_cboFont, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_cboFontSize->currentIndex() >= 0) redraw();
+    });
+    for (int size = kFirstSize; size <= kLastSize; ++size)
+        m_cboFontSize->addItem(QLatin1Char(' ') + QString::number(size));
+    connect(m_cboFontSize, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    m_cboFontSize->setCurrentIndex(kDefaultSizePosition);
+
+    connect(m_txtMSG, &QLineEdit::textChanged, this, [this] { redraw(); });
+    for (QCheckBox *c : {m_chkBold, m_chkItalic, m_chkButtonReverse})
+        connect(c, &QCheckBox::clicked, this, [this] { redraw(); });
+    connect(m_styles, &QButtonGroup::idClicked, this, [this](int id) { draw_styled_text(id); });
+    connect(cmdChar, &QPushButton::clicked, this, [this] { startCharacterMap(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] {
+        // Help is the F1 key of this window, which opens the help at its context.
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+    });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { apply(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void TextDialog::start(const QImage &canvasImage)
+{
+    m_preview = canvasImage.convertToFormat(QImage::Format_RGB32);
+    refreshPreview();
+}
+
+void TextDialog::redraw()
+{
+    draw_styled_text(m_state.textStyle);
+}
+
+void TextDialog::draw_styled_text(int style)
+{
+    m_state.textStyle = style;
+    m_preview = m_state.sample.copy();
+
+    StyledText t;
+    t.text = m_txtMSG->text();
+    t.font = text_tool_font(m_cboFont->currentText(), m_cboFontSize->currentText().trimmed().toInt(),
+                            m_chkBold->isChecked(), m_chkItalic->isChecked());
+    t.origin = QPoint(m_state.cellX, m_state.cellY);
+    t.style = style;
+    t.left = m_state.leftColor;
+    t.right = m_state.rightColor;
+    t.reverse = m_chkButtonReverse->isChecked();
+    const QString error = kpx::draw_styled_text(m_preview, t);
+    refreshPreview();
+    if (!error.isEmpty()) show_message(this, error);
+}
+
+void TextDialog::refreshPreview()
+{
+    m_picSample->setPixmap(QPixmap::fromImage(m_preview));
+}
+
+// Vertical part first, then horizontal; each limit is tested on the value before the move.
+// A limited step up stops at row 0, left at column 0, right at column 78; down never stops.
+void TextDialog::nudge(NudgeStep step)
+{
+    int &x = m_state.cellX;
+    int &y = m_state.cellY;
+    if (step.dy < 0 && (!step.limitY || y > 0)) --y;
+    if (step.dy > 0) ++y;
+    if (step.dx < 0 && (!step.limitX || x > 0)) --x;
+    if (step.dx > 0 && (!step.limitX || x < kLastNudgeColumn)) ++x;
+    redraw();
+}
+
+QStringList TextDialog::characterMapPrograms()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("charmap.exe")};
+#else
+    return {QStringLiteral("gucharmap"), QStringLiteral("kcharselect")};
+#endif
+}
+
+void TextDialog::startCharacterMap()
+{
+    const QStringList programs = characterMapPrograms();
+    for (const QString &program : programs)
+        if (QProcess::startDetached(program, {})) return;
+    show_message(this, QStringLiteral("No character map program could be started (tried %1).")
+                           .arg(programs.join(QStringLiteral(", "))));
+}
+
+void TextDialog::apply()
+{
+    m_state.cues.play_voice_cue(kApplyVoiceCue);
+    m_state.sample.setBasePicture(m_preview.copy());
+    emit canvasChanged();
+    m_state.dialogResult = 1;
+    accept();
+}
+
+void TextDialog::cancel()
+{
+    m_state.dialogResult = 0;
+    reject();
+}
+
+void TextDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    // Activation: the text box takes the focus, the option of the current style is selected
+    // and the preview is drawn afresh from the canvas of this moment.
+    m_txtMSG->setFocus(Qt::OtherFocusReason);
+    m_txtMSG->selectAll();
+    const int style = m_state.textStyle;
+    if (QAbstractButton *opt = m_styles->button(style)) {
+        opt->setChecked(true);
+    } else if (QAbstractButton *checked = m_styles->checkedButton()) {
+        m_styles->setExclusive(false);
+        checked->setChecked(false);
+        m_styles->setExclusive(true);
+    }
+    draw_styled_text(style);
+}
+
+void TextDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the Cancel button's key; the window's close command stays apart (it keeps the
+    // caller's result).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TextDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_txtMSG && event->type() == QEvent::FocusIn) m_txtMSG->selectAll();
+    return QDialog::eventFilter(watched, event);
+}
+
+int TextDialog::fontPosition() const { return m_cboFont->currentIndex(); }
+
+void TextDialog::setFontPosition(int position)
+{
+    if (position >= 0 && position < m_cboFont->count()) m_cboFont->setCurrentIndex(position);
+}
+
+int TextDialog::fontSizePosition() const { return m_cboFontSize->currentIndex(); }
+
+void TextDialog::setFontSizePosition(int position)
+{
+    if (position >= 0 && position < m_cboFontSize->count()) m_cboFontSize->setCurrentIndex(position);
+}
+
+QString TextDialog::text() const { return m_txtMSG->text(); }
+
+void TextDialog::setText(const QString &text) { m_txtMSG->setText(text); }
+
+QRadioButton *TextDialog::styleOption(int index) const
+{
+    return qobject_cast<QRadioButton *>(m_styles->button(index));
+}
+
+} // namespace kpx

@@ -1,0 +1,63 @@
+#include "ui/editor/canvasview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kpx {
+
+namespace {
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+} // namespace
+
+int button_code(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0)
+           | (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+CanvasView::CanvasView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("picEdit"));
+    setFixedSize(Columns * CellSize, Rows * CellSize);
+    setCursor(Qt::UpArrowCursor);
+    setMouseTracking(true);   // the readout follows the pointer with or without a button held
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void CanvasView::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+QPoint CanvasView::cellAt(QPoint position)
+{
+    return {floorDiv(position.x(), CellSize), floorDiv(position.y(), CellSize)};
+}
+
+void CanvasView::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull()) return;
+    QPainter p(this);
+    p.drawImage(QRect(0, 0, Columns * CellSize, Rows * CellSize), m_picture, QRect(0, 0, Columns, Rows));
+}
+
+void CanvasView::mousePressEvent(QMouseEvent *e)
+{
+    if (const int b = button_code(e->button())) emit pressed(b, e->position().toPoint());
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent *e)
+{
+    emit moved(button_code(e->buttons()), e->position().toPoint());
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (const int b = button_code(e->button())) emit released(b, e->position().toPoint());
+}
+
+} // namespace kpx

@@ -1,0 +1,28 @@
+#include "ui/editor/surfacewidget.h"
+
+#include "core/canvas/canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kpx {
+
+SurfaceWidget::SurfaceWidget(const Canvas &canvas, const QString &name, QWidget *parent)
+    : QWidget(parent), m_canvas(canvas)
+{
+    setObjectName(name);
+    setFixedSize(Canvas::Width, Canvas::Height);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent *)
+{
+    QPainter(this).drawImage(0, 0, m_canvas.image());
+}
+
+void SurfaceWidget::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) emit clicked();
+}
+
+} // namespace kpx

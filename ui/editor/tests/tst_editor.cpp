@@ -1,0 +1,449 @@
+// The main window's editor driven with real mouse events, headless.
+#include "ui/common/appstate.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/menutable.h"
+#include "ui/app/splash.h"
+#include "ui/editor/canvasview.h"
+#include "ui/editor/editcommands.h"
+#include "ui/editor/palette.h"
+#include "ui/editor/tools.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+const QRgb kBlack = qRgb(0, 0, 0);
+
+QPoint centre(QPoint cell)
+{
+    return cell * CanvasView::CellSize + QPoint(3, 3);
+}
+
+int countColor(const QImage &image, QRgb color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == (color | 0xFF000000u);
+    return n;
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startsUntitledAndBlack();
+    void menuTable();
+    void cellMappingAndReadout_data();
+    void cellMappingAndReadout();
+    void readoutChangesOnlyBetweenCells();
+    void pixelTool();
+    void lineRubberBand();
+    void lineIgnoresMiddleButton();
+    void boxWithBothButtons();
+    void fill();
+    void palette();
+    void undoSequences();
+    void copyAndPaste();
+    void pasteWithoutPicture();
+    void newImage();
+    void closingQuitsOnce();
+    void splash();
+
+private:
+    // Mouse events as the view sees them; `held` is the set of buttons down during the event.
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint cell);
+    void press(Qt::MouseButton b, QPoint cell, Qt::MouseButtons held = {}) { mouse(QEvent::MouseButtonPress, b, held ? held : Qt::MouseButtons(b), cell); }
+    void moveTo(Qt::MouseButtons held, QPoint cell) { mouse(QEvent::MouseMove, Qt::NoButton, held, cell); }
+    void release(Qt::MouseButton b, QPoint cell, Qt::MouseButtons held = {}) { mouse(QEvent::MouseButtonRelease, b, held, cell); }
+    void pickColor(int swatch, Qt::MouseButton b);
+    void selectTool(int index);
+    QImage canvas() const { return m_state->sample.image(); }
+    QImage view() const { return m_window->view().picture(); }
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<MainWindow> m_window;
+    int m_quits = 0;
+};
+
+void TestEditor::init()
+{
+    m_state = std::make_unique<AppState>();
+    m_window = std::make_unique<MainWindow>(*m_state);
+    m_quits = 0;
+    m_window->quitProgram = [this] { ++m_quits; };
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestEditor::cleanup()
+{
+    m_window.reset();
+    m_state.reset();
+}
+
+void TestEditor::mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint cell)
+{
+    QWidget *v = m_window->findChild<QWidget *>("picEdit");
+    const QPointF local = centre(cell);
+    QMouseEvent e(type, local, v->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(v, &e);
+}
+
+void TestEditor::pickColor(int swatch, Qt::MouseButton b)
+{
+    QWidget *w = m_window->findChild<QWidget *>(QStringLiteral("lblColorSample_%1").arg(swatch));
+    QVERIFY(w);
+    QTest::mousePress(w, b);
+}
+
+void TestEditor::selectTool(int index)
+{
+    QTest::mousePress(m_window->findChild<QWidget *>(QStringLiteral("picToolSwitch_%1").arg(index)), Qt::LeftButton);
+    QCOMPARE(m_window->tools().tool(), index);
+}
+
+void TestEditor::startsUntitledAndBlack()
+{
+    QCOMPARE(m_window->windowTitle(), QString("KPX [Untitled]"));
+    QCOMPARE(m_window->objectName(), QString("frmMain"));
+    QCOMPARE(m_window->centralWidget()->size(), QSize(588, 328));
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
+    QCOMPARE(countColor(view(), kBlack), 80 * 48);
+    QVERIFY(!m_window->noticeVisible());
+    QCOMPARE(m_window->findChild<QLabel *>("lblCoordinates")->text(), QString("0,0"));
+    QCOMPARE(m_window->findChild<QLabel *>("lblPIXELSize")->text(), QString("1"));
+    QCOMPARE(m_window->tools().tool(), 0);
+    QCOMPARE(m_window->findChild<QWidget *>("picEdit")->geometry(), QRect(114, 4, 468, 276));
+    QCOMPARE(m_window->findChild<QWidget *>("picSample")->geometry(), QRect(15, 8, 80, 48));
+    QCOMPARE(m_window->findChild<QWidget *>("picUndo")->geometry(), QRect(16, 263, 80, 48));
+    QCOMPARE(m_window->findChild<QWidget *>("lblColorSample_9")->geometry(), QRect(363, 292, 50, 12));
+    QCOMPARE(m_window->findChild<QWidget *>("lblColorSample_14")->geometry(), QRect(525, 305, 50, 12));
+    QCOMPARE(m_window->property("helpContextId").toInt(), 1000);
+    QVERIFY(m_window->findChild<QWidget *>("cmdDither")->isHidden());
+}
+
+void TestEditor::menuTable()
+{
+    for (const MenuEntry &e : kMenu) {
+        QAction *a = m_window->action(e.name);
+        QVERIFY2(a, e.name);
+        if (QByteArray(e.caption) != "-") QCOMPARE(a->text(), QString(e.caption));
+        QCOMPARE(a->shortcut(), QKeySequence(e.shortcut ? e.shortcut : ""));
+        QCOMPARE(a->isVisible(), e.visible);
+    }
+    QVERIFY(!m_window->action("mnuSave")->isEnabled());
+    QVERIFY(!m_window->action("mnuBackground")->isVisible());
+    QCOMPARE(m_window->action("mnuPCB46")->text(), QString("&PCBoard @X Codes... [46 line no loss]"));
+    QCOMPARE(m_window->action("mnuDither")->text(), QString("&Resample (dither, brightness, && contrast)"));
+}
+
+void TestEditor::cellMappingAndReadout_data()
+{
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("top-left pixel") << QPoint(0, 0) << QPoint(0, 0) << " 0, 0";
+    QTest::newRow("bottom-right pixel") << QPoint(467, 275) << QPoint(77, 45) << " 77, 45";
+    QTest::newRow("cell edge") << QPoint(6, 11) << QPoint(1, 1) << " 1, 1";
+    QTest::newRow("left of the view") << QPoint(-1, 30) << QPoint(-1, 5) << "-1, 5";
+    QTest::newRow("far above") << QPoint(10, -13) << QPoint(1, -3) << " 1,-3";
+}
+
+void TestEditor::cellMappingAndReadout()
+{
+    QFETCH(QPoint, pixel);
+    QFETCH(QPoint, cell);
+    QFETCH(QString, readout);
+    QCOMPARE(CanvasView::cellAt(pixel), cell);
+    QWidget *v = m_window->findChild<QWidget *>("picEdit");
+    QMouseEvent e(QEvent::MouseMove, pixel, v->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &e);
+    QCOMPARE(m_window->findChild<QLabel *>("lblCoordinates")->text(), readout);
+    QCOMPARE(QPoint(m_state->cellX, m_state->cellY), cell);
+}
+
+void TestEditor::readoutChangesOnlyBetweenCells()
+{
+    auto *label = m_window->findChild<QLabel *>("lblCoordinates");
+    moveTo({}, {12, 3});
+    QCOMPARE(label->text(), QString(" 12, 3"));
+    label->setText("marker");
+    mouse(QEvent::MouseMove, Qt::NoButton, {}, {12, 3});   // same cell: label left alone
+    QCOMPARE(label->text(), QString("marker"));
+    moveTo({}, {13, 3});
+    QCOMPARE(label->text(), QString(" 13, 3"));
+}
+
+void TestEditor::pixelTool()
+{
+    pickColor(5, Qt::LeftButton);    // light red
+    pickColor(9, Qt::RightButton);   // light green
+    press(Qt::LeftButton, {10, 5});
+    moveTo(Qt::LeftButton, {20, 5});   // dragging paints nothing more
+    release(Qt::LeftButton, {20, 5});
+    QCOMPARE(countColor(canvas(), qRgb(255, 0, 0)), 1);
+    QCOMPARE(canvas().pixel(10, 5), qRgb(255, 0, 0));
+    QCOMPARE(view(), canvas());
+
+    press(Qt::RightButton, {77, 45});
+    release(Qt::RightButton, {77, 45});
+    QCOMPARE(canvas().pixel(77, 45), qRgb(0, 255, 0));
+    press(Qt::MiddleButton, {30, 30});
+    release(Qt::MiddleButton, {30, 30});
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48 - 2);
+
+    m_window->findChild<QScrollBar *>("PIXELsize")->setValue(3);
+    press(Qt::LeftButton, {40, 20});
+    release(Qt::LeftButton, {40, 20});
+    QCOMPARE(countColor(canvas(), qRgb(255, 0, 0)), 1 + 9);
+}
+
+void TestEditor::lineRubberBand()
+{
+    selectTool(1);
+    pickColor(7, Qt::LeftButton);   // yellow
+    const QImage before = canvas();
+    press(Qt::LeftButton, {2, 2});
+    for (QPoint p : {QPoint(30, 40), QPoint(5, 20), QPoint(20, 10)}) {
+        moveTo(Qt::LeftButton, p);
+        // Exactly one line from the anchor to the pointer's cell is visible.
+        Canvas expected;
+        expected.drawLine({2, 2}, p, qRgb(255, 255, 0));
+        QCOMPARE(canvas(), expected.image());
+        QCOMPARE(view(), canvas());
+    }
+    release(Qt::LeftButton, {20, 10});
+    Canvas expected;
+    expected.drawLine({2, 2}, {20, 10}, qRgb(255, 255, 0));
+    QCOMPARE(canvas(), expected.image());
+    QCOMPARE(m_state->leftStroke, 0);
+    // A move after the release draws nothing.
+    moveTo(Qt::LeftButton, {50, 5});
+    QCOMPARE(canvas(), expected.image());
+    Q_UNUSED(before);
+}
+
+void TestEditor::lineIgnoresMiddleButton()
+{
+    selectTool(1);
+    pickColor(0, Qt::LeftButton);
+    const QImage before = canvas();
+    press(Qt::MiddleButton, {5, 5});
+    moveTo(Qt::MiddleButton, {20, 20});
+    release(Qt::MiddleButton, {20, 20});
+    QCOMPARE(canvas(), before);
+}
+
+void TestEditor::boxWithBothButtons()
+{
+    selectTool(2);
+    pickColor(9, Qt::RightButton);   // light green
+    pickColor(5, Qt::LeftButton);    // light red
+    QImage base(80, 48, QImage::Format_RGB32);
+    base.fill(qRgb(0, 0, 128));
+    m_state->sample.setBasePicture(base);
+
+    press(Qt::RightButton, {5, 5});
+    moveTo(Qt::RightButton, {15, 12});
+    QCOMPARE(countColor(canvas(), qRgb(0, 255, 0)), 2 * 11 + 2 * 8 - 4);
+    // Both buttons held: no band.
+    press(Qt::LeftButton, {15, 12}, Qt::LeftButton | Qt::RightButton);
+    moveTo(Qt::LeftButton | Qt::RightButton, {16, 13});
+    QCOMPARE(canvas(), base.convertToFormat(QImage::Format_RGB32));
+    // Releasing either button draws the final outline in that button's colour and ends the drag.
+    release(Qt::LeftButton, {16, 13}, Qt::RightButton);
+    QCOMPARE(countColor(canvas(), qRgb(255, 0, 0)), 2 * 12 + 2 * 9 - 4);
+    QCOMPARE(canvas().pixel(10, 9), qRgb(0, 0, 128));   // the inside keeps its pixels
+    QCOMPARE(m_state->leftStroke, 0);
+    const QImage after = canvas();
+    moveTo(Qt::RightButton, {30, 30});
+    release(Qt::RightButton, {30, 30});
+    QCOMPARE(canvas(), after);
+}
+
+void TestEditor::fill()
+{
+    selectTool(4);
+    pickColor(1, Qt::LeftButton);    // black: the canvas already is
+    pickColor(13, Qt::RightButton);  // light blue
+    m_window->view().setPicture(QImage());   // to see whether the view is touched
+    press(Qt::LeftButton, {3, 3});
+    release(Qt::LeftButton, {3, 3});
+    QVERIFY(m_window->view().picture().isNull());   // same colour: canvas and view untouched
+
+    // Released outside the canvas (the drag began in the view): nothing is filled.
+    press(Qt::RightButton, {3, 3});
+    release(Qt::RightButton, {-2, 3});
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
+
+    m_state->sample.drawLine({0, 10}, {79, 10}, qRgb(255, 255, 255));
+    press(Qt::RightButton, {3, 3});
+    release(Qt::RightButton, {3, 3});
+    QCOMPARE(countColor(canvas(), qRgb(0, 0, 255)), 80 * 10);
+    QCOMPARE(view(), canvas());
+    // The middle button fills with the colour of the previous fill.
+    release(Qt::MiddleButton, {3, 20});
+    QCOMPARE(countColor(canvas(), qRgb(0, 0, 255)), 80 * 47);
+}
+
+void TestEditor::palette()
+{
+    const QRgb left = m_state->leftColor;
+    pickColor(9, Qt::RightButton);
+    QCOMPARE(m_state->rightColor, qRgb(0, 255, 0));
+    QCOMPARE(m_state->leftColor, left);
+    pickColor(12, Qt::MiddleButton);
+    QCOMPARE(m_state->rightColor, qRgb(0, 255, 0));
+    QCOMPARE(m_state->leftColor, left);
+    QVERIFY(m_window->findChild<QLabel *>("lblButtonRight")->styleSheet().contains("#00ff00"));
+    // Every swatch holds one of the 16 console colours, each once.
+    QSet<int> colors;
+    for (const Swatch &s : kSwatches) colors.insert(s.color);
+    QCOMPARE(colors.size(), 16);
+
+    auto *size = m_window->findChild<QScrollBar *>("PIXELsize");
+    size->setValue(0);
+    QCOMPARE(size->value(), 1);
+    size->setValue(25);
+    QCOMPARE(size->value(), 20);
+    QCOMPARE(m_window->findChild<QLabel *>("lblPIXELSize")->text(), QString(" 20"));
+    size->setValue(5);
+    QCOMPARE(m_window->findChild<QLabel *>("lblPIXELSize")->text(), QString(" 5"));
+    QCOMPARE(m_window->tools().brushSize(), 5);
+}
+
+void TestEditor::undoSequences()
+{
+    // Undo right after start leaves the canvas in its background colour.
+    m_window->action("mnuUndo")->trigger();
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
+
+    pickColor(5, Qt::LeftButton);
+    selectTool(1);
+    press(Qt::LeftButton, {0, 0});
+    release(Qt::LeftButton, {10, 0});
+    const QImage withLine = canvas();
+    selectTool(2);   // the snapshot: the canvas with the line
+    QCOMPARE(m_state->undo.image(), withLine);
+    press(Qt::LeftButton, {20, 20});
+    release(Qt::LeftButton, {30, 30});
+    QVERIFY(canvas() != withLine);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas(), withLine);
+    QCOMPARE(view(), withLine);
+    m_window->action("mnuUndo")->trigger();   // twice gives the same
+    QCOMPARE(canvas(), withLine);
+    // The thumbnail is Undo too.
+    m_state->sample.clearBasePicture();
+    QTest::mousePress(m_window->findChild<QWidget *>("picUndo"), Qt::LeftButton);
+    QCOMPARE(canvas(), withLine);
+    // After an off-palette snapshot comes back, the notice shows.
+    QImage odd(4, 4, QImage::Format_RGB32);
+    odd.fill(qRgb(1, 2, 3));
+    m_state->undo.setBasePicture(odd);
+    m_window->action("mnuUndo")->trigger();
+    QVERIFY(m_window->noticeVisible());
+}
+
+void TestEditor::copyAndPaste()
+{
+    pickColor(5, Qt::LeftButton);
+    press(Qt::LeftButton, {4, 4});
+    release(Qt::LeftButton, {4, 4});
+    m_window->action("mnuCopy")->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(80, 48));
+    QCOMPARE(copied.pixel(4, 4), qRgb(255, 0, 0));
+
+    m_state->sample.clearBasePicture();
+    m_window->action("mnuPaste")->trigger();
+    QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(m_state->sample.basePicture().pixel(4, 4), qRgb(255, 0, 0));   // the strokes are now the base
+    QVERIFY(!m_window->noticeVisible());
+
+    // A large foreign picture: its top-left 80 x 48 pixels, and the notice.
+    QImage big(200, 100, QImage::Format_RGB32);
+    big.fill(qRgb(10, 20, 30));
+    big.setPixel(79, 47, qRgb(255, 255, 255));
+    QGuiApplication::clipboard()->setImage(big);
+    m_window->action("mnuPaste")->trigger();
+    QCOMPARE(countColor(canvas(), qRgb(10, 20, 30)), 80 * 48 - 1);
+    QCOMPARE(canvas().pixel(79, 47), qRgb(255, 255, 255));
+    QVERIFY(m_window->noticeVisible());
+}
+
+void TestEditor::pasteWithoutPicture()
+{
+    pickColor(5, Qt::LeftButton);
+    press(Qt::LeftButton, {4, 4});
+    release(Qt::LeftButton, {4, 4});
+    const QImage before = canvas();
+    QGuiApplication::clipboard()->setText("not a picture");
+    m_window->action("mnuPaste")->trigger();
+    QCOMPARE(canvas(), before);
+    QGuiApplication::clipboard()->clear();
+    m_window->action("mnuPaste")->trigger();
+    QCOMPARE(canvas(), before);
+}
+
+void TestEditor::newImage()
+{
+    m_state->sample.setBackgroundColor(qRgb(0, 0, 128));
+    m_state->sample.drawDot({3, 3}, qRgb(255, 0, 0));
+    m_state->undo.setBasePicture(m_state->sample.copy());
+    m_state->currentFile = "/tmp/CAT.BMP";
+    m_state->fileTitle = "CAT";
+    m_window->setCaption("KPX [/tmp/CAT.BMP]");
+    m_window->setNoticeVisible(true);
+    m_window->action("mnuSave")->setEnabled(true);
+
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(m_window->windowTitle(), QString("KPX [Untitled]"));
+    QCOMPARE(m_state->currentFile, QString());
+    QCOMPARE(m_state->fileTitle, QString("UNTITLED"));
+    QVERIFY(!m_window->noticeVisible());
+    QVERIFY(!m_window->action("mnuSave")->isEnabled());
+    QCOMPARE(countColor(canvas(), qRgb(0, 0, 128)), 80 * 48);   // the background colour stays
+    QVERIFY(m_state->undo.basePicture().isNull());
+    m_window->action("mnuUndo")->trigger();
+    QCOMPARE(countColor(canvas(), qRgb(0, 0, 128)), 80 * 48);
+}
+
+void TestEditor::closingQuitsOnce()
+{
+    m_window->close();
+    QCOMPARE(m_quits, 1);
+    m_window->action("mnuExit")->trigger();
+    QCOMPARE(m_quits, 2);
+}
+
+void TestEditor::splash()
+{
+    QCOMPARE(Splash::versionText(), QString("v1.0.0"));
+    Splash s(3);
+    QCOMPARE(s.objectName(), QString("frmStart"));
+    QCOMPARE(s.size(), QSize(181, 70));
+    QCOMPARE(s.findChild<QLabel *>("lblVersion")->text(), QString("v1.0.0"));
+    QSet<int> seen;
+    for (int i = 0; i < 500; ++i) {
+        const int k = Splash::randomPicture();
+        QVERIFY(k >= 0 && k <= 4);
+        seen.insert(k);
+    }
+    QCOMPARE(seen.size(), 5);
+}
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"

@@ -1,0 +1,219 @@
+#include "ui/export/filecommands.h"
+
+#include "ui/common/appstate.h"
+#include "ui/common/messages.h"
+#include "core/export/colorcheck.h"
+#include "core/export/savefile.h"
+#include "core/export/viewer.h"
+#include "ui/dialogs/opendialog.h"
+#include "core/imaging/paths.h"
+#include "core/imaging/pictureloader.h"
+#include "ui/dialogs/savedialog.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCursor>
+
+namespace kpx {
+
+namespace {
+
+// The busy pointer for the length of a command.
+struct BusyPointer {
+    bool active = true;
+    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    void release()
+    {
+        if (active) QApplication::restoreOverrideCursor();
+        active = false;
+    }
+    ~BusyPointer() { release(); }
+};
+
+QString caption_for(const QString &file) { return QStringLiteral("KPX [") + file + QLatin1Char(']'); }
+
+QString write_failed(const QString &file, const QString &reason)
+{
+    return QStringLiteral("Error. %1 cannot be written (%2).").arg(file, reason);
+}
+
+} // namespace
+
+FileCommands::FileCommands(AppState &state, QWidget *parent, OpenDialog &openDialog, ViewerCommand viewerCommand)
+    : QObject(parent), m_state(state), m_parent(parent), m_open(openDialog)
+{
+    setViewerCommand(std::move(viewerCommand));
+    connect(&m_open, &OpenDialog::canvasChanged, this, &FileCommands::canvasChanged);
+}
+
+void FileCommands::setViewerCommand(ViewerCommand viewerCommand)
+{
+    m_viewerCommand = viewerCommand ? std::move(viewerCommand) : ViewerCommand(default_viewer_command);
+}
+
+SaveDialog *FileCommands::saveDialog()
+{
+    if (!m_save) m_save = new SaveDialog(m_state, m_parent);
+    return m_save;
+}
+
+QString FileCommands::startFolder() const { return m_open.folder(); }
+
+// ---------------------------------------------------------------------------------------------
+// Open/Import
+
+// Loads the open dialog's selected file onto the canvas; returns the reason on failure.
+QString FileCommands::loadSelected()
+{
+    const QString name = m_open.selectedFile();
+    if (name.isEmpty()) return QStringLiteral("No file is selected.");
+    const QString path = m_open.selectedPath();
+    const LoadedPicture picture = load_picture(path);
+    if (!picture.ok()) return picture.error;
+
+    m_state.sample.setBasePicture(picture.image);
+    emit canvasChanged();
+    m_state.currentFile = proposal_case(path.trimmed());
+    if (extension_of(m_state.currentFile).compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0) {
+        emit titleChanged(caption_for(m_state.currentFile) + QStringLiteral(" -Not Saved"));
+    } else {
+        emit titleChanged(caption_for(m_state.currentFile));
+        emit saveEntryEnabled(true);
+    }
+    m_state.fileTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
+    return {};
+}
+
+void FileCommands::openImport()
+{
+    m_state.cues.play_voice_cue(1);
+    // A file that cannot be loaded is reported and the dialog comes back for another choice.
+    while (m_open.exec() == QDialog::Accepted) {
+        const QString error = loadSelected();
+        if (error.isEmpty()) break;
+        show_message(m_parent, QStringLiteral("Error. ") + error);
+    }
+    m_state.undo.setBasePicture(m_state.sample.basePicture());
+    check_colors();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The save dialog protocol shared by Save As and the exports.
+
+bool FileCommands::askFileName(const QString &extension, const QString &caption, const QString &proposal)
+{
+    SaveDialog *dialog = saveDialog();
+    dialog->setPattern(QLatin1Char('*') + extension);
+    dialog->setFolder(startFolder());
+    dialog->setWindowTitle(caption);
+    dialog->setFileName(proposal);
+    dialog->exec();
+    return m_state.dialogResult == 0;
+}
+
+void FileCommands::saveAs()
+{
+    m_state.cues.play_voice_cue(8);
+    m_state.dialogResult = 1;
+    m_state.fileExt = QStringLiteral(".BMP");
+    QString proposal;
+    if (m_state.currentFile.isEmpty()) {
+        proposal = proposal_case(with_separator(startFolder())) + m_state.fileTitle + m_state.fileExt;
+    } else {
+        if (extension_of(m_state.currentFile) != QLatin1String("BMP"))
+            m_state.currentFile = with_extension(m_state.currentFile, QStringLiteral("BMP"));
+        proposal = m_state.currentFile;
+    }
+    if (!askFileName(m_state.fileExt, QStringLiteral("Save BitMap As"), proposal)) return;
+    const QString name = m_save ? m_save->fileName() : QString();
+    if (name.isEmpty()) return;
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (!m_state.sample.copy().save(&buffer, "BMP"))
+        error = QStringLiteral("the bitmap cannot be made");
+    else
+        error = save_bytes(name, bytes);
+    if (!error.isEmpty()) {
+        show_message(m_parent, write_failed(name, error));
+        return;
+    }
+    m_state.currentFile = name;
+    emit titleChanged(caption_for(name));
+    emit saveEntryEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exports
+
+void FileCommands::exportTo(ExportFormat format)
+{
+    const ExportFormatInfo &info = export_format_info(format);
+    const QString extension = QString::fromLatin1(info.extension);
+
+    m_state.cues.play_voice_cue(6);
+    m_state.dialogResult = 1;
+    m_state.fileExt = extension;
+    const QString proposal = m_state.currentFile.isEmpty()
+        ? proposal_case(with_separator(startFolder())) + m_state.fileTitle + extension
+        : with_extension(m_state.currentFile, extension.mid(1));
+    if (!askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal)) return;
+    const QString name = m_save ? m_save->fileName() : QString();
+    if (name.isEmpty()) {
+        if (info.emptyNameMessage) show_message(m_parent, QString::fromLatin1(info.emptyNameMessage));
+        return;
+    }
+
+    const ExportResult result = write_export(format, m_state.sample);
+    if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {
+        show_message(m_parent, write_failed(name, error));
+        return;
+    }
+    m_state.currentFile = name;
+    if (result.invalidColor) {
+        // The cells before the stop stay in the file.
+        show_message(m_parent, QStringLiteral("Invalid Color."));
+        return;
+    }
+
+    QCoreApplication::processEvents();
+    if (info.reportsDowngrades && result.downgrades > 0)
+        show_message(m_parent, QStringLiteral("Warning --  %1 partial color downgrade(s).").arg(result.downgrades));
+    if (!launch_viewer(m_viewerCommand(info.viewerKey), name))
+        show_message(m_parent, QString::fromLatin1(kViewerNotFound));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour checks
+
+bool FileCommands::check_colors()
+{
+    QCoreApplication::processEvents();
+    const bool needed = first_invalid_pixel(m_state.sample).has_value();
+    emit noticeVisibilityChanged(needed);
+    return needed;
+}
+
+void FileCommands::checkColors()
+{
+    BusyPointer busy;
+    check_colors();
+}
+
+void FileCommands::checkColorsPaired()
+{
+    BusyPointer busy;
+    const PairedCheck result = paired_downgrade_check(m_state.sample);
+    if (result.invalidAt) {
+        emit noticeVisibilityChanged(true);
+        return;
+    }
+    busy.release();
+    if (result.downgrades > 0)
+        show_message(m_parent, QStringLiteral("Warning: %1 partial color downgrade(s).").arg(result.downgrades));
+    emit noticeVisibilityChanged(false);
+}
+
+} // namespace kpx

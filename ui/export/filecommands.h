@@ -1,0 +1,72 @@
+// The file commands of the main window's File menu: Open/Import, Save As, the six exports and
+// the two colour checks. The main window calls the public operations from its menu and
+// follows the signals; it keeps no file logic of its own.
+//
+//   FileCommands files(state, mainWindow, openDialog, [&](const char *key) { return viewer(key); });
+//   connect(&files, &FileCommands::canvasChanged, mainWindow, &MainWindow::update_view);
+//   connect(&files, &FileCommands::titleChanged, mainWindow, &QWidget::setWindowTitle);
+//   connect(&files, &FileCommands::saveEntryEnabled, mnuSave, &QAction::setEnabled);
+//   connect(&files, &FileCommands::noticeVisibilityChanged, imgDitherNeeded, &QWidget::setVisible);
+#pragma once
+
+#include "core/export/writers.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace kpx {
+
+struct AppState;
+class OpenDialog;
+class SaveDialog;
+
+class FileCommands : public QObject {
+    Q_OBJECT
+public:
+    // The current command of a viewer setting ("ANSviewer", "PCBviewer", "BASviewer").
+    using ViewerCommand = std::function<QString(const char *key)>;
+
+    // `parent` is the main window: the messages and the save dialog open over it. Without a
+    // viewer source the default commands are used.
+    FileCommands(AppState &state, QWidget *parent, OpenDialog &openDialog, ViewerCommand viewerCommand = {});
+
+    void setViewerCommand(ViewerCommand viewerCommand);
+
+    void openImport();                  // mnuOpen
+    void saveAs();                      // mnuSaveAs
+    void exportTo(ExportFormat format); // the Export submenu
+    void checkColors();                 // mnuCheckColors
+    void checkColorsPaired();           // mnuCheckColorsPP
+
+    // The colour check the program runs after a picture arrives from outside the tools (open,
+    // undo, paste, text): shows the notice when an exported pixel is not a console colour,
+    // hides it otherwise. Returns the notice's new visibility.
+    bool check_colors();
+
+    // The save dialog, created on first use; it is destroyed when the user closes its window.
+    SaveDialog *saveDialog();
+
+signals:
+    void canvasChanged();                         // run update_view
+    void titleChanged(const QString &caption);    // the main window's caption
+    void saveEntryEnabled(bool enabled);          // mnuSave
+    void noticeVisibilityChanged(bool visible);   // imgDitherNeeded
+
+private:
+    // Shows the save dialog for a command: returns false when the user cancelled.
+    bool askFileName(const QString &extension, const QString &caption, const QString &proposal);
+    QString startFolder() const;
+    QString loadSelected();
+
+    AppState &m_state;
+    QWidget *m_parent;
+    OpenDialog &m_open;
+    ViewerCommand m_viewerCommand;
+    QPointer<SaveDialog> m_save;
+};
+
+} // namespace kpx

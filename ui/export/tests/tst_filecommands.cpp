@@ -1,0 +1,502 @@
+// The File menu's commands end to end, with the dialogs driven as a user would: open real
+// pictures, export each format, Save As, the colour checks, the viewer start and the ways a
+// write can fail.
+#include "ui/common/appstate.h"
+#include "core/export/colorcheck.h"
+#include "ui/export/filecommands.h"
+#include "core/export/viewer.h"
+#include "core/export/writers.h"
+#include "ui/dialogs/filelists.h"
+#include "ui/dialogs/opendialog.h"
+#include "core/imaging/pictureloader.h"
+#include "ui/dialogs/savedialog.h"
+#include "ui/dialogs/tests/dialogdriver.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace kpx;
+
+namespace {
+
+// The shared sample corpus beside the project, where there is one.
+const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A step for the open dialog: select `name` and press OK (or Cancel for an empty name).
+ModalDriver::Step choose_file(const QString &name)
+{
+    return [name](QWidget *w) {
+        auto *dialog = qobject_cast<OpenDialog *>(w);
+        QVERIFY(dialog);
+        if (name.isEmpty()) {
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+            return;
+        }
+        auto *files = dialog->findChild<FileList *>(QStringLiteral("File1"));
+        const QList<QListWidgetItem *> items = files->findItems(name, Qt::MatchExactly);
+        if (items.isEmpty()) {
+            ModalDriver::close(w);
+            QFAIL(qPrintable(QStringLiteral("not listed: ") + name));
+        }
+        files->setCurrentItem(items.first());
+        items.first()->setSelected(true);
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdLoadBMP"))->click();
+    };
+}
+
+// A step for the save dialog: remember what it proposes, then type `name` and press OK (or
+// Cancel when `name` is null).
+struct SaveStep {
+    QString caption, pattern, proposal;
+    ModalDriver::Step step(const QString &name)
+    {
+        return [this, name](QWidget *w) {
+            auto *dialog = qobject_cast<SaveDialog *>(w);
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            pattern = dialog->findChild<FileList *>(QStringLiteral("File1"))->pattern();
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("txtSaveName"));
+            proposal = edit->text();
+            if (name.isNull()) {
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+                return;
+            }
+            edit->setText(name);
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+        };
+    }
+};
+
+// A console-colour canvas with `downgrades` cells whose two bright colours differ.
+void paint_console_canvas(Canvas &canvas, int downgrades)
+{
+    for (int y = 0; y < Canvas::Height; ++y)
+        for (int x = 0; x < Canvas::Width; ++x) canvas.drawDot({x, y}, console_rgb((x / 5 + y / 3) % 8));
+    for (int i = 0; i < downgrades; ++i) {
+        canvas.drawDot({10 + 3 * i, 20}, console_rgb(8));    // dark grey over light red
+        canvas.drawDot({10 + 3 * i, 21}, console_rgb(12));
+    }
+}
+
+} // namespace
+
+class TstFileCommands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_pictures;   // Logo.bmp, arrow.ico, beef.wmf, broken.bmp
+    QString m_out;        // exports go here
+    QString m_recorder;   // a viewer that records its arguments
+    QString m_record;
+
+    QStringList recordedArguments()
+    {
+        const QList<QByteArray> parts = read_all(m_record).split('\0');
+        QStringList args;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) args << QString::fromUtf8(parts[i]);
+        return args;
+    }
+
+    struct Fixture {
+        AppState state;
+        QWidget main;
+        OpenDialog open{state, &main};
+        QStringList viewerKeys;
+        QString viewer;
+        FileCommands files{state, &main, open, [this](const char *key) {
+                               viewerKeys << QString::fromLatin1(key);
+                               return viewer;
+                           }};
+        QSignalSpy canvasChanged{&files, &FileCommands::canvasChanged};
+        QSignalSpy titleChanged{&files, &FileCommands::titleChanged};
+        QSignalSpy saveEntry{&files, &FileCommands::saveEntryEnabled};
+        QSignalSpy notice{&files, &FileCommands::noticeVisibilityChanged};
+    };
+
+private slots:
+    void initTestCase()
+    {
+        kpx::set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+        QVERIFY(m_tmp.isValid());
+        if (!QFileInfo(kCorpus).isDir()) QSKIP("no corpus");
+        m_pictures = m_tmp.filePath(QStringLiteral("My Pictures"));
+        m_out = m_tmp.filePath(QStringLiteral("out"));
+        QDir().mkpath(m_pictures);
+        QDir().mkpath(m_out);
+        QVERIFY(QFile::copy(kCorpus + QStringLiteral("/bmp/bmpsuite/g/rgb24.bmp"), m_pictures + QStringLiteral("/Logo.bmp")));
+        QVERIFY(QFile::copy(kCorpus + QStringLiteral("/ico/nsis/arrow-install.ico"), m_pictures + QStringLiteral("/arrow.ico")));
+        QVERIFY(QFile::copy(kCorpus + QStringLiteral("/wmf/clipart-libreoffice-odk/beef.wmf"), m_pictures + QStringLiteral("/beef.WMF")));
+        QFile broken(m_pictures + QStringLiteral("/broken.bmp"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("BM this is not really a bitmap");
+        broken.close();
+
+        m_record = m_tmp.filePath(QStringLiteral("args.bin"));
+        m_recorder = m_tmp.filePath(QStringLiteral("viewer.sh"));
+        QFile script(m_recorder);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".tmp'\nmv '"
+                     + QFile::encodeName(m_record) + ".tmp' '" + QFile::encodeName(m_record) + "'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+
+    void init() { QFile::remove(m_record); }
+
+    void openPicture_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("icon");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("bitmap") << "Logo.bmp" << 0 << "Logo" << false << true;
+        QTest::newRow("icon") << "arrow.ico" << 1 << "arrow" << true << false;
+        QTest::newRow("metafile") << "beef.WMF" << 2 << "beef" << false << true;
+    }
+
+    // The picture lands at natural size in the top-left corner over the background; the
+    // names keep their case; the undo snapshot and the notice follow.
+    void openPicture()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, type);
+        QFETCH(QString, title);
+        QFETCH(bool, icon);
+        QFETCH(bool, notice);
+        Fixture f;
+        f.state.sample.setBackgroundColor(console_rgb(1));
+        f.state.undo.setBackgroundColor(console_rgb(1));
+        f.open.setFolder(m_pictures);
+        f.open.findChild<QComboBox *>(QStringLiteral("cboFileType"))->setCurrentIndex(type);
+        ModalDriver driver;
+        driver.run({choose_file(file)});
+        f.files.openImport();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+
+        const QString path = m_pictures + QLatin1Char('/') + file;
+        const QImage picture = load_picture(path).image;
+        QVERIFY(!picture.isNull());
+        Canvas expected;
+        expected.setBackgroundColor(console_rgb(1));
+        expected.setBasePicture(picture);
+        QCOMPARE(f.state.sample.image(), expected.image());
+        // Independently: a pixel inside the picture and one beyond it.
+        for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(31, 31)})
+            if (qAlpha(picture.pixel(p)) == 255) QCOMPARE(f.state.sample.rgbAt(p.x(), p.y()), picture.pixel(p));
+        if (picture.width() < Canvas::Width) QCOMPARE(f.state.sample.rgbAt(79, 0), console_rgb(1));
+
+        QCOMPARE(f.state.currentFile, path);
+        QCOMPARE(f.state.fileTitle, title);
+        QCOMPARE(f.titleChanged.size(), 1);
+        QCOMPARE(f.titleChanged[0][0].toString(),
+                 QStringLiteral("KPX [") + path + (icon ? QStringLiteral("] -Not Saved") : QStringLiteral("]")));
+        QCOMPARE(f.saveEntry.size(), icon ? 0 : 1);
+        QVERIFY(f.canvasChanged.size() >= 1);
+        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.notice.size(), 1);
+        QCOMPARE(f.notice[0][0].toBool(), notice);
+    }
+
+    // A file that cannot be read: "Error. " and the reason, the dialog comes back, Cancel
+    // leaves the canvas as it was but still refreshes the undo copy and the notice.
+    void openFailureThenCancel()
+    {
+        Fixture f;
+        paint_console_canvas(f.state.sample, 0);
+        f.state.sample.makeDrawnImageBase();
+        const QImage before = f.state.sample.image();
+        f.open.setFolder(m_pictures);
+        ModalDriver driver;
+        driver.run({choose_file(QStringLiteral("broken.bmp")), driver.message(), choose_file(QString())});
+        f.files.openImport();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages[0]));
+        QCOMPARE(f.state.sample.image(), before);
+        QVERIFY(f.state.currentFile.isEmpty());
+        QCOMPARE(f.state.fileTitle, QStringLiteral("UNTITLED"));
+        QCOMPARE(f.titleChanged.size(), 0);
+        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.notice.size(), 1);
+        QCOMPARE(f.notice[0][0].toBool(), false);
+    }
+
+    void exportEachFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        for (const ExportFormatInfo &info : export_formats())
+            QTest::newRow(info.cliName) << int(info.format);
+    }
+
+    // Through the save dialog to the file, byte for byte the writer's, then the warning and
+    // the viewer with the file as its one argument.
+    void exportEachFormat()
+    {
+        QFETCH(int, format);
+        const ExportFormatInfo &info = export_format_info(ExportFormat(format));
+        Fixture f;
+        f.viewer = m_recorder;
+        paint_console_canvas(f.state.sample, 2);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/my screen; v2 \"final\"") + QLatin1String(info.extension);
+        SaveStep save;
+        ModalDriver driver;
+        QList<ModalDriver::Step> steps{save.step(name)};
+        const ExportResult expected = write_export(info.format, f.state.sample);
+        QVERIFY(!expected.invalidColor);
+        if (info.reportsDowngrades) steps << driver.message();
+        driver.run(steps);
+        f.files.exportTo(info.format);
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+
+        QCOMPARE(save.caption, QString::fromLatin1(info.dialogCaption));
+        QCOMPARE(save.pattern, QLatin1Char('*') + QLatin1String(info.extension));
+        QCOMPARE(save.proposal, m_out + QStringLiteral("/UNTITLED") + QLatin1String(info.extension));
+        QCOMPARE(read_all(name), expected.bytes);
+        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        if (info.reportsDowngrades)
+            QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
+        QCOMPARE(f.viewerKeys, QStringList{QString::fromLatin1(info.viewerKey)});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
+        QCOMPARE(recordedArguments(), QStringList{name});
+        QCOMPARE(f.titleChanged.size(), 0);
+    }
+
+    // After a file is known, the proposal is that file with the export's extension; Cancel
+    // changes nothing but FileExt; an empty name gives each format's own answer.
+    void exportProposalCancelAndEmptyName_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ans46") << int(ExportFormat::Ansi46) << "Null filename?";
+        QTest::newRow("ans23") << int(ExportFormat::Ansi23) << "Invalid filename.";
+        QTest::newRow("pcb23") << int(ExportFormat::Pcb23) << "Invalid filename.";
+        QTest::newRow("bas23") << int(ExportFormat::Bas23) << "";
+    }
+
+    void exportProposalCancelAndEmptyName()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, message);
+        const ExportFormatInfo &info = export_format_info(ExportFormat(format));
+        Fixture f;
+        f.viewer = m_recorder;
+        f.state.currentFile = m_pictures + QStringLiteral("/Logo.bmp");
+        SaveStep cancel, empty;
+        ModalDriver driver;
+        QList<ModalDriver::Step> steps{cancel.step(QString()), empty.step(QStringLiteral(""))};
+        if (!message.isEmpty()) steps << driver.message();
+        driver.run(steps);
+        f.files.exportTo(info.format);
+        QCOMPARE(cancel.proposal, m_pictures + QStringLiteral("/Logo") + QLatin1String(info.extension));
+        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
+        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        f.files.exportTo(info.format);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(driver.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
+        QVERIFY(!QFile::exists(m_record));
+    }
+
+    // A pixel outside the 16 colours stops the paired exports: the partial file stays and is
+    // the current file; no warning, no viewer.
+    void invalidColorKeepsPartialFile()
+    {
+        Fixture f;
+        f.viewer = m_recorder;
+        paint_console_canvas(f.state.sample, 1);
+        f.state.sample.drawDot({40, 30}, qRgb(1, 2, 3));
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/partial.PCB");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name), driver.message()});
+        f.files.exportTo(ExportFormat::Pcb23);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.")});
+        const ExportResult expected = write_export(ExportFormat::Pcb23, f.state.sample);
+        QVERIFY(expected.invalidColor);
+        QCOMPARE(read_all(name), expected.bytes);
+        QCOMPARE(f.state.currentFile, name);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(m_record));
+    }
+
+    void viewerNotFound()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("THEDRAW.EXE");
+        paint_console_canvas(f.state.sample, 0);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/seen.ANS");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name), driver.message()});
+        f.files.exportTo(ExportFormat::Ansi46);
+        QCOMPARE(driver.messages, QStringList{QString::fromLatin1(kViewerNotFound)});
+        QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.state.sample).bytes);
+    }
+
+    // A write that fails is reported with the system's reason; no viewer starts, the current
+    // file stays, and a file already standing under that name is left as it was.
+    void exportWriteFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << m_tmp.filePath(QStringLiteral("no/such/folder/x.ANS")) << "";
+        QTest::newRow("full disk") << QStringLiteral("/dev/full") << "No space left on device";
+        QTest::newRow("a folder") << m_out << "";
+    }
+
+    void exportWriteFails()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        Fixture f;
+        f.viewer = m_recorder;
+        f.state.currentFile = QStringLiteral("/old/name.ANS");
+        paint_console_canvas(f.state.sample, 0);
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name), driver.message()});
+        f.files.exportTo(ExportFormat::Ansi23);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. ") + name + QStringLiteral(" cannot be written (")),
+                 qPrintable(driver.messages[0]));
+        if (!reason.isEmpty()) QVERIFY2(driver.messages[0].contains(reason), qPrintable(driver.messages[0]));
+        QCOMPARE(f.state.currentFile, QStringLiteral("/old/name.ANS"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(m_record));
+    }
+
+    void readOnlyFolderKeepsExistingFile()
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("locked"));
+        QDir().mkpath(dir);
+        const QString name = dir + QStringLiteral("/old.ANS");
+        QFile old(name);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("keep me");
+        old.close();
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool enforced = ::access(QFile::encodeName(dir).constData(), W_OK) != 0;
+        if (enforced) {
+            Fixture f;
+            paint_console_canvas(f.state.sample, 0);
+            SaveStep save;
+            ModalDriver driver;
+            driver.run({save.step(name), driver.message()});
+            f.files.exportTo(ExportFormat::Ansi46);
+            QCOMPARE(driver.messages.size(), 1);
+            QVERIFY(driver.messages[0].startsWith(QStringLiteral("Error. ")));
+            QCOMPARE(read_all(name), QByteArray("keep me"));
+        }
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!enforced) QSKIP("running with rights that write anywhere");
+    }
+
+    // Save As writes a bitmap whose every pixel is the canvas's, names the window after it and
+    // disables Save; an icon's name is proposed with BMP, and stays so after Cancel.
+    void saveAs()
+    {
+        Fixture f;
+        paint_console_canvas(f.state.sample, 3);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/canvas copy.bmp");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name)});
+        f.files.saveAs();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(save.caption, QStringLiteral("Save BitMap As"));
+        QCOMPARE(save.pattern, QStringLiteral("*.BMP"));
+        QCOMPARE(save.proposal, m_out + QStringLiteral("/UNTITLED.BMP"));
+        const QByteArray bytes = read_all(name);
+        QVERIFY(bytes.startsWith("BM"));
+        QCOMPARE(int(uchar(bytes[28])), 24);   // bits per pixel
+        QCOMPARE(QImage(name).convertToFormat(QImage::Format_RGB32), f.state.sample.image());
+        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(f.titleChanged.size(), 1);
+        QCOMPARE(f.titleChanged[0][0].toString(), QStringLiteral("KPX [") + name + QLatin1Char(']'));
+        QCOMPARE(f.saveEntry.size(), 1);
+        QCOMPARE(f.saveEntry[0][0].toBool(), false);
+
+        // Only the exact "BMP" counts as the bitmap extension.
+        SaveStep again;
+        ModalDriver cancel;
+        cancel.run({again.step(QString())});
+        f.state.currentFile = m_pictures + QStringLiteral("/arrow.ico");
+        f.files.saveAs();
+        QCOMPARE(again.proposal, m_pictures + QStringLiteral("/arrow.BMP"));
+        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/arrow.BMP"));
+        QCOMPARE(f.titleChanged.size(), 1);
+    }
+
+    void saveAsFailureKeepsNames()
+    {
+        Fixture f;
+        f.state.currentFile = m_out + QStringLiteral("/kept.BMP");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(QStringLiteral("/dev/full")), driver.message()});
+        f.files.saveAs();
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].contains(QStringLiteral("No space left on device")), qPrintable(driver.messages[0]));
+        QCOMPARE(f.state.currentFile, m_out + QStringLiteral("/kept.BMP"));
+        QCOMPARE(f.titleChanged.size(), 0);
+        QCOMPARE(f.saveEntry.size(), 0);
+    }
+
+    void colourChecks_data()
+    {
+        QTest::addColumn<int>("downgrades");
+        QTest::addColumn<QPoint>("odd");          // a pixel 0x010101, or (-1,-1) for none
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<QString>("pairedMessage");
+        QTest::newRow("clean") << 0 << QPoint(-1, -1) << false << "";
+        QTest::newRow("downgrades") << 2 << QPoint(-1, -1) << false << "Warning: 2 partial color downgrade(s).";
+        QTest::newRow("odd pixel at 77,45") << 2 << QPoint(77, 45) << true << "";
+        QTest::newRow("odd pixel at 78,0") << 0 << QPoint(78, 0) << false << "";
+        QTest::newRow("odd pixel at 0,46") << 0 << QPoint(0, 46) << false << "";
+    }
+
+    void colourChecks()
+    {
+        QFETCH(int, downgrades);
+        QFETCH(QPoint, odd);
+        QFETCH(bool, notice);
+        QFETCH(QString, pairedMessage);
+        Fixture f;
+        paint_console_canvas(f.state.sample, downgrades);
+        if (odd.x() >= 0) f.state.sample.drawDot(odd, qRgb(1, 1, 1));
+        f.files.checkColors();
+        QCOMPARE(f.notice.size(), 1);
+        QCOMPARE(f.notice[0][0].toBool(), notice);
+        QVERIFY(!QApplication::overrideCursor());
+        ModalDriver driver;
+        driver.run(pairedMessage.isEmpty() ? QList<ModalDriver::Step>() : QList<ModalDriver::Step>{driver.message()});
+        f.files.checkColorsPaired();
+        QCOMPARE(driver.messages, pairedMessage.isEmpty() ? QStringList() : QStringList{pairedMessage});
+        QCOMPARE(f.notice.size(), 2);
+        QCOMPARE(f.notice[1][0].toBool(), notice);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TstFileCommands)
+#include "tst_filecommands.moc"
