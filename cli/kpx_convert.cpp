@@ -43,7 +43,8 @@ const char kHelp[] =
     "  --dither METHOD   reduce the canvas to the 16 console colours first, as Edit > Resample\n"
     "                    does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
     "                    burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
-    "                    (Jarvis-Judice-Ninke) or ordered (8 x 8 Bayer matrix)\n"
+    "                    (Jarvis-Judice-Ninke), ordered (8 x 8 Bayer matrix) or best\n"
+    "                    (Floyd-Steinberg refined until the blurred picture is closest)\n"
     "  --brightness N    -1000 (black) to 1000 (white), 0 changes nothing; implies a reduction\n"
     "  --contrast N      -1000 (flat grey) to 1000 (two levels per channel), 0 changes nothing;\n"
     "                    applied before the brightness; implies a reduction\n"
@@ -65,6 +66,7 @@ const char kHelp[] =
 const QStringList kDitherNames = {
     QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
     QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
+    QStringLiteral("best"),
 };
 
 int fail(int code, const QString &message)

@@ -84,7 +84,8 @@ void TstKpxConvertDither::sameAsResample_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
     QTest::addColumn<int>("background");
-    const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered"};
+    const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
+    static_assert(std::size(names) == kDitherMethodCount);
     for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0;
     QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1;
     QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0;
