@@ -234,6 +234,10 @@ void MainWindow::buildMenu()
     connect(action(QStringLiteral("mnuRedo")), &QAction::triggered, m_edit, &EditCommands::redo);
     connect(action(QStringLiteral("mnuCopy")), &QAction::triggered, m_edit, &EditCommands::copy);
     connect(action(QStringLiteral("mnuPaste")), &QAction::triggered, m_edit, &EditCommands::paste);
+    // The downgrade marks follow the canvas while they are on.
+    QAction *marks = action(QStringLiteral("mnuShowDowngrades"));
+    marks->setCheckable(true);
+    connect(marks, &QAction::toggled, this, &MainWindow::update_view);
     connect(action(QStringLiteral("mnuExit")), &QAction::triggered, this, [this] {
         if (!mayDropChanges()) return;
         m_cues.play_sound_cue(3);
@@ -244,6 +248,8 @@ void MainWindow::buildMenu()
 void MainWindow::update_view()
 {
     m_view->setPicture(m_document.canvas().copy());
+    m_view->setMarkedCells(action(QStringLiteral("mnuShowDowngrades"))->isChecked() ? downgraded_cells(m_document.canvas())
+                                                                                  : QList<QPoint>());
     m_sample->setPicture(m_document.canvas().copy());
     m_undo->setPicture(m_document.undoPicture());
 }
