@@ -8,11 +8,18 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kpx;
@@ -25,6 +32,7 @@ enum Exit { ExitOk = 0, ExitUsage = 1, ExitInput = 2, ExitInvalidColor = 3, Exit
 const QStringList kDitherNames = {
     QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
     QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
+    QStringLiteral("best"),
 };
 
 // What the command line asks for.
@@ -36,6 +44,8 @@ struct Request {
     bool reduce = false;
     int method = int(DitherMethod::Nearest);
     int brightness = 0, contrast = 0;
+    std::optional<bool> paired;   // unset: on for the paired formats and --check
+    QString outDir;               // batch: every INPUT to DIR/<name><extension>
     QStringList positional;
 };
 
@@ -92,7 +102,8 @@ const std::vector<OptionRow> &option_table()
          "reduce the canvas to the 16 console colours first, as Edit > Resample\n"
          "does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
          "burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
-         "(Jarvis-Judice-Ninke) or ordered (8 x 8 Bayer matrix)",
+         "(Jarvis-Judice-Ninke), ordered (8 x 8 Bayer matrix) or best\n"
+         "(Floyd-Steinberg refined until the blurred picture is closest; slow)",
          [](Request &r, const QString &v) {
              r.method = int(kDitherNames.indexOf(v));
              r.reduce = true;
@@ -113,6 +124,24 @@ const std::vector<OptionRow> &option_table()
              r.reduce = true;
              return read_number(QStringLiteral("--contrast"), v, -1000, 1000, r.contrast);
          }},
+        {{QStringLiteral("paired")}, {},
+         "reduce with paired cells: the lower pixel of each cell of two stacked\n"
+         "pixels takes only colours the cell can show beside the upper one, so a\n"
+         "paired export has no downgraded cells. On by itself for ans23, pcb23,\n"
+         "bas23 and --check",
+         [](Request &r, const QString &) { r.paired = true; return QString(); }},
+        {{QStringLiteral("no-paired")}, {},
+         "reduce every pixel freely, even for a paired format",
+         [](Request &r, const QString &) { r.paired = false; return QString(); }},
+        {{QStringLiteral("out-dir")}, QStringLiteral("DIR"),
+         "convert every INPUT (one or more, no OUTPUT) to DIR/NAME.EXT, NAME the\n"
+         "input's name without its extension, EXT the format's (.ANS, .PCB, .BAS);\n"
+         "several at once. A failure is reported on its own line and the others\n"
+         "go on; the exit status is the highest of them",
+         [](Request &r, const QString &v) {
+             r.outDir = v;
+             return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
+         }},
         {{QStringLiteral("fit")}, {},
          "shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
          "keeping its proportions, before it is placed on the canvas\n"
@@ -128,6 +157,7 @@ QString help_text()
 {
     QString text = QStringLiteral(
         "Usage: kpx-convert --format FORMAT [OPTIONS] INPUT OUTPUT\n"
+        "       kpx-convert --format FORMAT [OPTIONS] --out-dir DIR INPUT...\n"
         "       kpx-convert --check [OPTIONS] INPUT\n"
         "\n"
         "Turns a picture into a text-mode console screen, byte for byte as KPX exports it.\n"
@@ -154,7 +184,8 @@ QString help_text()
         "  2  INPUT cannot be read as a picture\n"
         "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
         "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
-        "  4  OUTPUT cannot be written (an existing file stays as it was)\n");
+        "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
+        "With --out-dir, the highest status of all the inputs.\n");
     return text;
 }
 
@@ -188,6 +219,111 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
     return std::nullopt;
 }
 
+// The outcome of one conversion: its exit status and the lines for standard error.
+struct Outcome {
+    int code = ExitOk;
+    QStringList messages;
+};
+
+// Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
+// --check, prints the check). Touches no shared state, so several run at once.
+Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QString &input, const QString &output,
+                    QByteArray *checkReport = nullptr)
+{
+    Outcome o;
+    auto failed = [&o](int code, const QString &message) {
+        o.code = code;
+        o.messages += message;
+        return o;
+    };
+    const LoadedPicture picture = load_picture(input);
+    if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
+
+    QImage image = picture.image;
+    if (r.fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
+        image = image.scaled(Canvas::ExportWidth, Canvas::ExportHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    Canvas canvas;
+    canvas.setBackgroundColor(console_rgb(r.background));
+    canvas.setBasePicture(image);
+    if (r.reduce) {
+        // As the resample dialog's OK: the whole canvas, background included, is reduced.
+        const bool paired = r.paired.value_or(r.check || info->paired);
+        canvas.makeDrawnImageBase();
+        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
+                                                paired ? CellPairing::Paired : CellPairing::Free));
+    }
+
+    if (r.check) {
+        const PairedCheck result = paired_downgrade_check(canvas);
+        QByteArray &out = *checkReport;
+        out += "reduction_needed=" + QByteArray(result.invalidAt ? "yes" : "no") + '\n';
+        if (result.invalidAt) out += QStringLiteral("first_invalid=%1,%2\n").arg(result.invalidAt->x()).arg(result.invalidAt->y()).toLatin1();
+        out += "paired_downgrades=" + QByteArray::number(result.downgrades) + '\n';
+        o.code = result.invalidAt ? ExitInvalidColor : ExitOk;
+        return o;
+    }
+
+    const ExportResult result = write_export(info->format, canvas);
+    if (const QString error = save_bytes(output, result.bytes); !error.isEmpty())
+        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
+    if (result.invalidColor)
+        return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
+                                            .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
+                                            .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
+    if (result.downgrades > 0 && info->reportsDowngrades)
+        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
+                          .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
+    return o;
+}
+
+// --out-dir: every input on the next free core, each failure on its own line as it comes,
+// a progress line on standard error when that is a terminal.
+int convert_batch(const Request &r, const ExportFormatInfo *info)
+{
+    const QDir dir(r.outDir);
+    if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
+    const QStringList &inputs = r.positional;
+    const int count = int(inputs.size());
+    // Two inputs of the same name would write one file: the later ones are refused.
+    QStringList outputs;
+    std::vector<int> duplicateOf(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + QString::fromLatin1(info->extension));
+        const int first = int(outputs.indexOf(outputs[i]));
+        if (first < i) duplicateOf[size_t(i)] = first;
+    }
+
+    const bool progress = isatty(STDERR_FILENO);
+    std::mutex lock;
+    int worst = ExitOk, done = 0;
+    auto report = [&](const Outcome &o) {
+        std::lock_guard<std::mutex> guard(lock);
+        worst = std::max(worst, o.code);
+        ++done;
+        if (progress) std::fputs("\r\033[K", stderr);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        if (progress) std::fprintf(stderr, "%d/%d", done, count);
+    };
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++) {
+            if (duplicateOf[size_t(i)] >= 0) {
+                report({ExitWrite, {QStringLiteral("%1: not written, %2 writes %3").arg(inputs[i], inputs[duplicateOf[size_t(i)]], outputs[i])}});
+                continue;
+            }
+            report(convert_one(r, info, inputs[i], outputs[i]));
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool) t.join();
+    if (progress) std::fputs("\r\033[K", stderr);
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,43 +340,23 @@ int main(int argc, char **argv)
         info = export_format_by_cli_name(r.format.toLatin1());
         if (!info) return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46)").arg(r.format));
     }
+    if (!r.outDir.isEmpty()) {
+        if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));
+        if (r.positional.isEmpty()) return fail(ExitUsage, QStringLiteral("--out-dir needs at least one INPUT file"));
+        return convert_batch(r, info);
+    }
     if (r.positional.size() != (r.check ? 1 : 2))
         return fail(ExitUsage, r.check ? QStringLiteral("--check needs one INPUT file")
                                      : QStringLiteral("give one INPUT and one OUTPUT file"));
 
-    const QString input = r.positional[0];
-    const LoadedPicture picture = load_picture(input);
-    if (!picture.ok()) return fail(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
-
-    QImage image = picture.image;
-    if (r.fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
-        image = image.scaled(Canvas::ExportWidth, Canvas::ExportHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
-    Canvas canvas;
-    canvas.setBackgroundColor(console_rgb(r.background));
-    canvas.setBasePicture(image);
-    if (r.reduce) {
-        // As the resample dialog's OK: the whole canvas, background included, is reduced.
-        canvas.makeDrawnImageBase();
-        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast));
+    if (!r.check) {
+        const Outcome o = convert_one(r, info, r.positional[0], r.positional[1]);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        return o.code;
     }
-
-    if (r.check) {
-        const PairedCheck result = paired_downgrade_check(canvas);
-        std::printf("reduction_needed=%s\n", result.invalidAt ? "yes" : "no");
-        if (result.invalidAt) std::printf("first_invalid=%d,%d\n", result.invalidAt->x(), result.invalidAt->y());
-        std::printf("paired_downgrades=%d\n", result.downgrades);
-        return result.invalidAt ? ExitInvalidColor : ExitOk;
-    }
-
-    const QString output = r.positional[1];
-    const ExportResult result = write_export(info->format, canvas);
-    if (const QString error = save_bytes(output, result.bytes); !error.isEmpty())
-        return fail(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
-    if (result.invalidColor)
-        return fail(ExitInvalidColor, QStringLiteral("Invalid Color. (pixel %1,%2 is not one of the 16 console colours; partial file written)")
-                                          .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (result.downgrades > 0 && info->reportsDowngrades)
-        std::fprintf(stderr, "kpx-convert: Warning -- %d partial color downgrade(s).\n", result.downgrades);
-    return ExitOk;
+    QByteArray report;
+    const Outcome o = convert_one(r, info, r.positional[0], QString(), &report);
+    std::fputs(report.constData(), stdout);
+    for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+    return o.code;
 }
