@@ -26,6 +26,9 @@ expect "--format names" --format a ans46 ans23
 expect "--format names" --format "" ans46 ans23 pcb23 bas23 pcb46 bas46
 expect "--dither methods" --dither "" none floyd stucki burkes sierra stevenson jarvis ordered
 expect "background colours" --background 1 1 10 15
+mkdir -p "${TMPDIR:-/tmp}/kpx-completion-dir.$$"
+expect "folders for --out-dir" --out-dir "${TMPDIR:-/tmp}/kpx-completion-dir.$$" "${TMPDIR:-/tmp}/kpx-completion-dir.$$"
+rmdir "${TMPDIR:-/tmp}/kpx-completion-dir.$$"
 
 # Every offered format and method is accepted by the program.
 formats=$(complete_words --format '')
