@@ -1,6 +1,6 @@
 #include "ui/app/settings.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
@@ -115,29 +115,30 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, con
     return save_bytes(path, doc.serialize()).isEmpty();
 }
 
-void load_settings(AppState &state, const SettingsBinding &binding)
+QString load_settings(Cues &cues, const SettingsBinding &binding)
 {
-    state.programDir = locate_program_dir();
-    state.cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), state.programDir));
-    set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), state.programDir));
-    load_settings_file(settings_location(state.programDir, user_settings_folder()).read, binding);
+    const QString programDir = locate_program_dir();
+    cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), programDir));
+    set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), programDir));
+    load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
+    return programDir;
 }
 
-void save_settings(const AppState &state, const SettingsBinding &binding)
+void save_settings(const QString &programDir, const SettingsBinding &binding)
 {
-    const SettingsLocation where = settings_location(state.programDir, user_settings_folder());
+    const SettingsLocation where = settings_location(programDir, user_settings_folder());
     if (where.write != where.read)   // the user's own copy: its folder may not exist yet
         QDir().mkpath(QFileInfo(where.write).absolutePath());
     save_settings_file(where.write, binding, where.read);
 }
 
-void bind_text_style(SettingsBinding &binding, AppState &state)
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)
 {
-    binding.textStyle.get = [&state] { return state.textStyle; };
-    binding.textStyle.set = [&state](int v) {
+    binding.textStyle.get = std::move(get);
+    binding.textStyle.set = [set = std::move(set)](int v) {
         if (v < 0 || v > 8)
             return false;
-        state.textStyle = v;
+        set(v);
         return true;
     };
 }

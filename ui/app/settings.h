@@ -13,7 +13,7 @@
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 
 struct TextSetting {
     std::function<QString()> get;
@@ -59,14 +59,14 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
-// Start-up: finds ProgramDir (into state.programDir), the cue folder and the help file (beside
-// the program, else in the install layout: find_program_file), then loads "KPX.INI" through
-// the binding from where settings_location says: beside the program, or the user's copy
+// Start-up: finds ProgramDir (returned), the cue folder and the help file (beside the program,
+// else in the install layout: find_program_folder), then loads "KPX.INI" through the binding
+// from where settings_location says: beside the program, or the user's copy
 // ($XDG_CONFIG_HOME/kpx) when the program's folder is read-only.
-void load_settings(AppState &state, const SettingsBinding &binding);
+QString load_settings(Cues &cues, const SettingsBinding &binding);
 // Shutdown: writes every bound setting into that "KPX.INI" (the user's copy starts from the
 // file beside the program, so lines the program does not know are kept).
-void save_settings(const AppState &state, const SettingsBinding &binding);
+void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
 void load_settings_file(const QString &path, const SettingsBinding &binding);
@@ -75,7 +75,7 @@ void load_settings_file(const QString &path, const SettingsBinding &binding);
 // exist yet, the lines of `startFrom` (if given) are its starting point.
 bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {});
 
-// Binds TextStyle to state.textStyle; stored styles outside 0 to 8 are refused.
-void bind_text_style(SettingsBinding &binding, AppState &state);
+// Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);
 
 } // namespace kpx
