@@ -1,5 +1,7 @@
 #include "ui/app/splash.h"
 
+#include "core/help/version.h"
+
 #include "ui/common/look.h"
 
 #include <QFrame>
@@ -42,7 +44,7 @@ Splash::Splash(int picture, QWidget *parent)
 
 QString Splash::versionText()
 {
-    return QStringLiteral("v%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH);
+    return version_text();
 }
 
 int Splash::randomPicture()
