@@ -30,7 +30,7 @@ Splash::Splash(int picture, QWidget *parent)
     image->setGeometry(45, 15, 78, 46);
     image->setPixmap(asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}));
 
-    const QFont small(QStringLiteral("Small Fonts"), 6);
+    const QFont small = small_font();
     auto *version = new QLabel(versionText(), frame);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setGeometry(132, 10, 38, 13);
