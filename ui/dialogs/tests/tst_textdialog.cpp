@@ -97,6 +97,8 @@ private slots:
     void typingRedrawsEachKeystroke();
     void activationSelectsStyleAndText();
     void applyPutsPreviewOnCanvas();
+    void enterApplies_data();
+    void enterApplies();
     void applyWithEmptyText();
     void cancelAndClose_data();
     void cancelAndClose();
@@ -379,6 +381,52 @@ void TstTextDialog::applyPutsPreviewOnCanvas()
     QCOMPARE(state->dialogResult, 0);
     QCOMPARE(state->sample.image(), afterApply);
     QCOMPARE(changed.count(), 1);
+}
+
+// Enter is Apply's key wherever the focus is, also right after a click on another button
+// (which takes the focus): the text at the origin the clicks left lands on the canvas.
+void TstTextDialog::enterApplies_data()
+{
+    QTest::addColumn<QString>("clicked");   // the control clicked before Enter, or empty
+    QTest::addColumn<QPoint>("origin");     // the origin when Enter is pressed
+    QTest::newRow("text box") << QString() << QPoint(10, 10);
+    QTest::newRow("after cmdDOWN") << "cmdDOWN" << QPoint(10, 11);
+    QTest::newRow("after cmdUL") << "cmdUL" << QPoint(9, 9);
+    QTest::newRow("after cmdRIGHT") << "cmdRIGHT" << QPoint(11, 10);
+    QTest::newRow("after Bold") << "chkBold" << QPoint(10, 10);
+}
+
+void TstTextDialog::enterApplies()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QPoint, origin);
+    dlg->setText(QStringLiteral("Enter"));
+    state->cellX = 10;
+    state->cellY = 10;
+    state->dialogResult = 0;
+    QImage shown;
+    bool stillOpen = false, focusFollowedClick = true;
+    drive([&] {
+        QWidget *w = modal("frmText");
+        if (!w) return false;
+        if (!clicked.isEmpty()) {
+            auto *b = child<QAbstractButton>(qPrintable(clicked));
+            QTest::mouseClick(b, Qt::LeftButton);
+            focusFollowedClick = QApplication::focusWidget() == b;
+        }
+        shown = dlg->previewImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        stillOpen = dlg->isVisible();
+        if (stillOpen) child<QPushButton>("cmdCancel")->click();
+        return true;
+    });
+    dlg->start(state->sample.copy());
+    dlg->exec();
+    QVERIFY(focusFollowedClick);
+    QVERIFY2(!stillOpen, "Enter did not close the dialog");
+    QCOMPARE(QPoint(state->cellX, state->cellY), origin);
+    QCOMPARE(state->dialogResult, 1);
+    QCOMPARE(state->sample.image(), shown);
 }
 
 void TstTextDialog::applyWithEmptyText()
