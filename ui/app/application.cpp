@@ -115,6 +115,7 @@ void Application::connectCommands()
     menu("mnuSaveAs", [this] { m_files->saveAs(); });
     menu("mnuCheckColors", [this] { m_files->checkColors(); });
     menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
+    menu("mnuPreviewExport", [this] { m_files->previewExport(); });
     for (const ExportFormatInfo &info : export_formats())
         menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
     menu("mnuOptions", [this] { m_prefs->showFromMenu(); });

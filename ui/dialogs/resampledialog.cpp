@@ -72,6 +72,7 @@ constexpr int kCueOk = 4;
 
 const char *const kMethodCaptions[kDitherMethodCount] = {
     "Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes", "Sierra", "Stevenson Arce", "Jarvis", "Ordered",
+    "Best (slow)",
 };
 
 // A scroll bar value as its label shows it once it has changed: "+ 250", "+ 0", "-40".
