@@ -128,6 +128,7 @@ void Application::connectCommands()
 void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
+    m_resample->bindSettings(m_settings);
     bind_text_style(m_settings, m_state);
     m_settings.previewToggle = {[this] { return m_open->previewTag(); },
                                 [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};
