@@ -47,6 +47,8 @@ class TestApplication : public QObject {
 private slots:
     void init()
     {
+        // That test starts the program itself, after writing its settings file.
+        if (QTest::currentTestFunction() == QByteArrayView("splashPaintedBeforeSettingsLoad")) return;
         m_app = std::make_unique<Application>();
         m_app->start();
     }
@@ -224,7 +226,6 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
 // The splash is on screen (painted) before the settings load, and gone once the main window is up.
 void TestApplication::splashPaintedBeforeSettingsLoad()
 {
-    m_app.reset();
     const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
     {
         QFile f(ini);

@@ -7,7 +7,8 @@ for tool in xvfb-run twm xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 unset QT_QPA_PLATFORM
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# A server number of its own, so that runs beside other X tests do not race for one.
+exec xvfb-run -a -n $((200 + RANDOM % 3000)) -s "-screen 0 1024x768x24" bash -c '
   twm >/dev/null 2>&1 & wm=$!
   # twm is ready once it has made its own windows.
   for _ in $(seq 100); do
