@@ -392,10 +392,8 @@ void TstTextDialog::enterApplies()
     QFETCH(QString, clicked);
     QFETCH(QPoint, origin);
     dlg->setText(QStringLiteral("Enter"));
-    state->cellX = 10;
-    state->cellY = 10;
-    state->dialogResult = 0;
     QImage shown;
+    QPoint originAtEnter;
     bool stillOpen = false, focusFollowedClick = true;
     drive([&] {
         QWidget *w = modal("frmText");
@@ -406,18 +404,18 @@ void TstTextDialog::enterApplies()
             focusFollowedClick = QApplication::focusWidget() == b;
         }
         shown = dlg->previewImage();
+        originAtEnter = dlg->origin();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         stillOpen = dlg->isVisible();
         if (stillOpen) child<QPushButton>("cmdCancel")->click();
         return true;
     });
-    dlg->start(state->sample.copy());
-    dlg->exec();
+    const std::optional<QImage> result = dlg->run(canvas.image(), {10, 10}, Red, Yellow);
     QVERIFY(focusFollowedClick);
     QVERIFY2(!stillOpen, "Enter did not close the dialog");
-    QCOMPARE(QPoint(state->cellX, state->cellY), origin);
-    QCOMPARE(state->dialogResult, 1);
-    QCOMPARE(state->sample.image(), shown);
+    QCOMPARE(originAtEnter, origin);
+    QVERIFY2(result, "Enter did not apply");
+    QCOMPARE(*result, shown);
 }
 
 void TstTextDialog::applyWithEmptyText()
