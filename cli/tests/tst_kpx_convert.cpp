@@ -70,6 +70,7 @@ private slots:
     void check();
     void badInput_data();
     void badInput();
+    void failedWriteKeepsExistingFile_data();
     void failedWriteKeepsExistingFile();
     void help();
 
@@ -171,6 +172,13 @@ void TestKpxConvert::badInput_data()
     QTest::newRow("missing input") << QStringList{"--format", "ans23", "/nonexistent/x.bmp", "@out"} << 2 << QByteArray();
     QTest::newRow("empty input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("");
     QTest::newRow("corrupt input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("BM not really");
+    {
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(consolePicture().save(&buffer, "BMP"));
+        QTest::newRow("truncated bitmap") << QStringList{"--format", "ans46", "@in", "@out"} << 2 << bmp.left(2000);
+    }
     QTest::newRow("folder as input") << QStringList{"--format", "ans23", "@dir", "@out"} << 2 << QByteArray();
     QTest::newRow("unknown format") << QStringList{"--format", "ans80", "@pic", "@out"} << 1 << QByteArray();
     QTest::newRow("no format") << QStringList{"@pic", "@out"} << 1 << QByteArray();
@@ -210,8 +218,18 @@ void TestKpxConvert::badInput()
     QVERIFY(!devFull.exists() || !devFull.isFile());   // never replaced by a regular file
 }
 
+void TestKpxConvert::failedWriteKeepsExistingFile_data()
+{
+    QTest::addColumn<QString>("format");
+    // Outputs larger and smaller than the 16 KiB a buffered writer holds back until the end.
+    QTest::newRow("bas23") << "bas23";
+    QTest::newRow("ans23") << "ans23";
+    QTest::newRow("pcb46") << "pcb46";
+}
+
 void TestKpxConvert::failedWriteKeepsExistingFile()
 {
+    QFETCH(QString, format);
     // A file-size limit makes the write fail half way (as root too, where permissions don't).
     const QString out = path("kept.ans");
     {
@@ -220,11 +238,12 @@ void TestKpxConvert::failedWriteKeepsExistingFile()
         f.write("precious");
     }
     QProcess p;
-    p.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --format bas23 \"$1\" \"$2\"",
-                        converter(), m_picture, out});
+    p.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --format \"$3\" \"$1\" \"$2\"",
+                        converter(), m_picture, out, format});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 4);
-    QVERIFY(p.readAllStandardError().contains("cannot write"));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains(": cannot write: File too large\n"), err.constData());
     QCOMPARE(readAll(out), QByteArray("precious"));
     QCOMPARE(QDir(m_dir.path()).entryList({"kept.ans*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ans"});
 }

@@ -50,24 +50,29 @@ struct SettingsBinding {
     std::function<void()> afterVoiceToggle;
 };
 
-// The settings file is ignored when larger than this (it would be no settings file of ours);
-// the next save then writes a fresh one.
+// The settings file is ignored when larger than this (it would be no settings file of ours)
+// and then left as it is; a save that would make it larger is not written.
 inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
 // Start-up: finds ProgramDir (into state.programDir and the cue folder), registers the help
-// file beside the program, then loads "KPX.INI" from there through the binding.
+// file beside the program, then loads "KPX.INI" from there through the binding. A file that is
+// not read (not a regular file, too large, UTF-16) is reported once on standard error.
 void load_settings(AppState &state, const SettingsBinding &binding);
 // Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
 void save_settings(const AppState &state, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
-void load_settings_file(const QString &path, const SettingsBinding &binding);
-// Returns false when nothing was written (read-only file or folder, write error); the old
-// file is then left untouched. Callers at shutdown ignore the result.
-bool save_settings_file(const QString &path, const SettingsBinding &binding);
+// Only a regular file is read, without blocking. Returns a line for the user when a file
+// stands under the name but is not read (not a regular file, larger than
+// kMaxSettingsFileSize, UTF-16); empty when it was read or there is none.
+QString load_settings_file(const QString &path, const SettingsBinding &binding);
+// Returns false when nothing was written, with the reason in `reason`: read-only file or
+// folder, a file the loader does not read (left as it is), a result the loader would refuse,
+// or a failed write (the system's words). The old file is then left byte for byte.
+bool save_settings_file(const QString &path, const SettingsBinding &binding, QString *reason = nullptr);
 
 // Binds TextStyle to state.textStyle; stored styles outside 0 to 8 are refused.
 void bind_text_style(SettingsBinding &binding, AppState &state);

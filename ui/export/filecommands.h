@@ -67,6 +67,7 @@ private:
     OpenDialog &m_open;
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
+    QString m_openedPicture;   // the file the canvas was last loaded from
 };
 
 } // namespace kpx
