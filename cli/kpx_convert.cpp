@@ -150,7 +150,7 @@ QString help_text()
         "\n"
         "Exit status:\n"
         "  0  done (for --check: every exported pixel is a console colour)\n"
-        "  1  bad command line\n"
+        "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
         "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
         "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
@@ -209,6 +209,9 @@ int main(int argc, char **argv)
                                      : QStringLiteral("give one INPUT and one OUTPUT file"));
 
     const QString input = r.positional[0];
+    // A picture is never replaced by its own export, whatever names or links lead to it.
+    if (!r.check && same_file(input, r.positional[1]))
+        return fail(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(r.positional[1]));
     const LoadedPicture picture = load_picture(input);
     if (!picture.ok()) return fail(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
 

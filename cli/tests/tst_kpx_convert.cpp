@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace kpx;
 
 namespace {
@@ -70,6 +72,8 @@ private slots:
     void check();
     void badInput_data();
     void badInput();
+    void sameFileRefused_data();
+    void sameFileRefused();
     void failedWriteKeepsExistingFile_data();
     void failedWriteKeepsExistingFile();
     void help();
@@ -216,6 +220,33 @@ void TestKpxConvert::badInput()
     if (exitCode != 4) QVERIFY(!QFile::exists(path("out.ans")));
     QFileInfo devFull("/dev/full");
     QVERIFY(!devFull.exists() || !devFull.isFile());   // never replaced by a regular file
+}
+
+void TestKpxConvert::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("output");   // how the output names the input "same.bmp"
+    QTest::newRow("same name") << "same.bmp";
+    QTest::newRow("another spelling") << "./sub/../same.bmp";
+    QTest::newRow("symbolic link") << "link.ans";
+    QTest::newRow("hard link") << "hard.ans";
+}
+
+void TestKpxConvert::sameFileRefused()
+{
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const QString input = dir.filePath("same.bmp");
+    QVERIFY(QFile::copy(m_picture, input));
+    QVERIFY(QFile::link(input, dir.filePath("link.ans")));
+    QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(dir.filePath("hard.ans")).constData()), 0);
+    const QByteArray before = readAll(input);
+    const Run r = run({"--format", "ans46", input, dir.path() + QLatin1Char('/') + output});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("is the input picture itself"), r.err.constData());
+    QCOMPARE(readAll(input), before);
+    QVERIFY(QFileInfo(dir.filePath("link.ans")).isSymLink());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 void TestKpxConvert::failedWriteKeepsExistingFile_data()
