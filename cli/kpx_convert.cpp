@@ -8,11 +8,20 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kpx;
@@ -25,6 +34,7 @@ enum Exit { ExitOk = 0, ExitUsage = 1, ExitInput = 2, ExitInvalidColor = 3, Exit
 const QStringList kDitherNames = {
     QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
     QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
+    QStringLiteral("best"),
 };
 
 // What the command line asks for.
@@ -36,6 +46,8 @@ struct Request {
     bool reduce = false;
     int method = int(DitherMethod::Nearest);
     int brightness = 0, contrast = 0;
+    std::optional<bool> paired;   // unset: on for the paired formats and --check
+    QString outDir;               // batch: every INPUT to DIR/<name><extension>
     QStringList positional;
 };
 
@@ -70,7 +82,10 @@ const std::vector<OptionRow> &option_table()
          "  pcb23  PCBoard @X codes, two pixels per cell\n"
          "  bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
          "  pcb46  PCBoard @X codes, one pixel per cell\n"
-         "  bas46  Visual Basic for DOS subroutine, one pixel per cell",
+         "  bas46  Visual Basic for DOS subroutine, one pixel per cell\n"
+         "  utf8   for a UTF-8 terminal: 23 lines of half blocks (U+2580, U+2584,\n"
+         "         U+2588) with colour codes, bright backgrounds and no downgrade;\n"
+         "         every line ends with ESC[0m (not an export of the program)",
          [](Request &r, const QString &v) { r.format = v; return QString(); }},
         {{QStringLiteral("check")}, {},
          "report whether the picture needs colour reduction and how many\n"
@@ -92,7 +107,8 @@ const std::vector<OptionRow> &option_table()
          "reduce the canvas to the 16 console colours first, as Edit > Resample\n"
          "does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
          "burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
-         "(Jarvis-Judice-Ninke) or ordered (8 x 8 Bayer matrix)",
+         "(Jarvis-Judice-Ninke), ordered (8 x 8 Bayer matrix) or best\n"
+         "(Floyd-Steinberg refined until the blurred picture is closest; slow)",
          [](Request &r, const QString &v) {
              r.method = int(kDitherNames.indexOf(v));
              r.reduce = true;
@@ -113,6 +129,24 @@ const std::vector<OptionRow> &option_table()
              r.reduce = true;
              return read_number(QStringLiteral("--contrast"), v, -1000, 1000, r.contrast);
          }},
+        {{QStringLiteral("paired")}, {},
+         "reduce with paired cells: the lower pixel of each cell of two stacked\n"
+         "pixels takes only colours the cell can show beside the upper one, so a\n"
+         "paired export has no downgraded cells. On by itself for ans23, pcb23,\n"
+         "bas23 and --check",
+         [](Request &r, const QString &) { r.paired = true; return QString(); }},
+        {{QStringLiteral("no-paired")}, {},
+         "reduce every pixel freely, even for a paired format",
+         [](Request &r, const QString &) { r.paired = false; return QString(); }},
+        {{QStringLiteral("out-dir")}, QStringLiteral("DIR"),
+         "convert every INPUT (one or more, no OUTPUT) to DIR/NAME.EXT, NAME the\n"
+         "input's name without its extension, EXT the format's (.ANS, .PCB, .BAS,\n"
+         ".TXT for utf8); several at once. A failure is reported on its own line\n"
+         "and the others go on; the exit status is the highest of them",
+         [](Request &r, const QString &v) {
+             r.outDir = v;
+             return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
+         }},
         {{QStringLiteral("fit")}, {},
          "shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
          "keeping its proportions, before it is placed on the canvas\n"
@@ -128,12 +162,18 @@ QString help_text()
 {
     QString text = QStringLiteral(
         "Usage: kpx-convert --format FORMAT [OPTIONS] INPUT OUTPUT\n"
+        "       kpx-convert --format FORMAT [OPTIONS] --out-dir DIR INPUT...\n"
         "       kpx-convert --check [OPTIONS] INPUT\n"
         "\n"
         "Turns a picture into a text-mode console screen, byte for byte as KPX exports it.\n"
         "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
         "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
         "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
+        "OUTPUT - writes to standard output, the same bytes as the file.\n"
+        "The .ANS, .PCB and .BAS formats are code page 437; in a UTF-8 terminal:\n"
+        "  kpx-convert --format ans23 photo.jpg - | iconv -f CP437 -t UTF-8\n"
+        "or see the picture straight away:\n"
+        "  kpx-convert --fit --dither floyd --format utf8 photo.jpg -\n"
         "\n"
         "Options:\n");
     constexpr int column = 20;
@@ -152,9 +192,10 @@ QString help_text()
         "  0  done (for --check: every exported pixel is a console colour)\n"
         "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
-        "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
+        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and leave\n"
         "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
-        "  4  OUTPUT cannot be written (an existing file stays as it was)\n");
+        "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
+        "With --out-dir, the highest status of all the inputs.\n");
     return text;
 }
 
@@ -188,32 +229,50 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    Request request;
-    if (const std::optional<int> done = parse(app.arguments(), request)) return *done;
-    const Request &r = request;
-
-    const ExportFormatInfo *info = nullptr;
-    if (r.check == !r.format.isEmpty())
-        return fail(ExitUsage, QStringLiteral("give either --format FORMAT or --check (try --help)"));
-    if (!r.check) {
-        info = export_format_by_cli_name(r.format.toLatin1());
-        if (!info) return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46)").arg(r.format));
+// What kpx-convert writes: one of the program's exports, or the utf8 screen for a terminal,
+// which the program's Export menu does not have.
+struct Target {
+    const ExportFormatInfo *info = nullptr;   // nullptr: utf8 (or --check)
+    bool paired() const { return info && info->paired; }   // utf8 has no downgrade to avoid
+    bool reportsDowngrades() const { return info && info->reportsDowngrades; }
+    QString extension() const { return info ? QString::fromLatin1(info->extension) : QStringLiteral(".TXT"); }
+    ExportResult write(const Canvas &canvas) const
+    {
+        return info ? write_export(info->format, canvas) : write_utf8_screen(canvas);
     }
-    if (r.positional.size() != (r.check ? 1 : 2))
-        return fail(ExitUsage, r.check ? QStringLiteral("--check needs one INPUT file")
-                                     : QStringLiteral("give one INPUT and one OUTPUT file"));
+};
 
-    const QString input = r.positional[0];
+// OUTPUT "-" is standard output; anything else a file, written whole or not at all.
+QString write_output(const QString &output, const QByteArray &bytes)
+{
+    if (output != QLatin1String("-")) return save_bytes(output, bytes);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+// The outcome of one conversion: its exit status and the lines for standard error.
+struct Outcome {
+    int code = ExitOk;
+    QStringList messages;
+};
+
+// Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
+// --check, prints the check). Touches no shared state, so several run at once.
+Outcome convert_one(const Request &r, const Target &target, const QString &input, const QString &output,
+                    QByteArray *checkReport = nullptr)
+{
+    Outcome o;
+    auto failed = [&o](int code, const QString &message) {
+        o.code = code;
+        o.messages += message;
+        return o;
+    };
     // A picture is never replaced by its own export, whatever names or links lead to it.
-    if (!r.check && same_file(input, r.positional[1]))
-        return fail(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(r.positional[1]));
+    if (!output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
+        return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
     const LoadedPicture picture = load_picture(input);
-    if (!picture.ok()) return fail(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
+    if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
 
     QImage image = picture.image;
     if (r.fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
@@ -224,26 +283,117 @@ int main(int argc, char **argv)
     canvas.setBasePicture(image);
     if (r.reduce) {
         // As the resample dialog's OK: the whole canvas, background included, is reduced.
+        const bool paired = r.paired.value_or(r.check || target.paired());
         canvas.makeDrawnImageBase();
-        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast));
+        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
+                                                paired ? CellPairing::Paired : CellPairing::Free));
     }
 
     if (r.check) {
         const PairedCheck result = paired_downgrade_check(canvas);
-        std::printf("reduction_needed=%s\n", result.invalidAt ? "yes" : "no");
-        if (result.invalidAt) std::printf("first_invalid=%d,%d\n", result.invalidAt->x(), result.invalidAt->y());
-        std::printf("paired_downgrades=%d\n", result.downgrades);
-        return result.invalidAt ? ExitInvalidColor : ExitOk;
+        QByteArray &out = *checkReport;
+        out += "reduction_needed=" + QByteArray(result.invalidAt ? "yes" : "no") + '\n';
+        if (result.invalidAt) out += QStringLiteral("first_invalid=%1,%2\n").arg(result.invalidAt->x()).arg(result.invalidAt->y()).toLatin1();
+        out += "paired_downgrades=" + QByteArray::number(result.downgrades) + '\n';
+        o.code = result.invalidAt ? ExitInvalidColor : ExitOk;
+        return o;
     }
 
-    const QString output = r.positional[1];
-    const ExportResult result = write_export(info->format, canvas);
-    if (const QString error = save_bytes(output, result.bytes); !error.isEmpty())
-        return fail(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
+    const ExportResult result = target.write(canvas);
+    if (const QString error = write_output(output, result.bytes); !error.isEmpty())
+        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2")
+                                     .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output, error));
     if (result.invalidColor)
-        return fail(ExitInvalidColor, QStringLiteral("Invalid Color. (pixel %1,%2 is not one of the 16 console colours; partial file written)")
-                                          .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (result.downgrades > 0 && info->reportsDowngrades)
-        std::fprintf(stderr, "kpx-convert: Warning -- %d partial color downgrade(s).\n", result.downgrades);
-    return ExitOk;
+        return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
+                                            .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
+                                            .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
+    if (result.downgrades > 0 && target.reportsDowngrades())
+        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
+                          .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
+    return o;
+}
+
+// --out-dir: every input on the next free core, each failure on its own line as it comes,
+// a progress line on standard error when that is a terminal.
+int convert_batch(const Request &r, const Target &target)
+{
+    const QDir dir(r.outDir);
+    if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
+    const QStringList &inputs = r.positional;
+    const int count = int(inputs.size());
+    // Two inputs of the same name would write one file: the later ones are refused.
+    QStringList outputs;
+    std::vector<int> duplicateOf(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + target.extension());
+        const int first = int(outputs.indexOf(outputs[i]));
+        if (first < i) duplicateOf[size_t(i)] = first;
+    }
+
+    const bool progress = isatty(STDERR_FILENO);
+    std::mutex lock;
+    int worst = ExitOk, done = 0;
+    auto report = [&](const Outcome &o) {
+        std::lock_guard<std::mutex> guard(lock);
+        worst = std::max(worst, o.code);
+        ++done;
+        if (progress) std::fputs("\r\033[K", stderr);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        if (progress) std::fprintf(stderr, "%d/%d", done, count);
+    };
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++) {
+            if (duplicateOf[size_t(i)] >= 0) {
+                report({ExitWrite, {QStringLiteral("%1: not written, %2 writes %3").arg(inputs[i], inputs[duplicateOf[size_t(i)]], outputs[i])}});
+                continue;
+            }
+            report(convert_one(r, target, inputs[i], outputs[i]));
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool) t.join();
+    if (progress) std::fputs("\r\033[K", stderr);
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Request request;
+    if (const std::optional<int> done = parse(app.arguments(), request)) return *done;
+    const Request &r = request;
+
+    Target target;
+    if (r.check == !r.format.isEmpty())
+        return fail(ExitUsage, QStringLiteral("give either --format FORMAT or --check (try --help)"));
+    if (!r.check && r.format != QLatin1String("utf8")) {
+        target.info = export_format_by_cli_name(r.format.toLatin1());
+        if (!target.info)
+            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
+    }
+    if (!r.outDir.isEmpty()) {
+        if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));
+        if (r.positional.isEmpty()) return fail(ExitUsage, QStringLiteral("--out-dir needs at least one INPUT file"));
+        return convert_batch(r, target);
+    }
+    if (r.positional.size() != (r.check ? 1 : 2))
+        return fail(ExitUsage, r.check ? QStringLiteral("--check needs one INPUT file")
+                                     : QStringLiteral("give one INPUT and one OUTPUT file"));
+
+    if (!r.check) {
+        const Outcome o = convert_one(r, target, r.positional[0], r.positional[1]);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        return o.code;
+    }
+    QByteArray report;
+    const Outcome o = convert_one(r, target, r.positional[0], QString(), &report);
+    std::fputs(report.constData(), stdout);
+    for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+    return o.code;
 }

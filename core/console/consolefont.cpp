@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <bitset>
+
 namespace kpx::console {
 
 namespace {
@@ -115,28 +117,39 @@ void Font::setBlockGlyphs()
 
 std::optional<Font> Font::fromPsf(QByteArrayView bytes)
 {
+    Font font;
+    std::bitset<256> found;
+    if (!font.fillFromPsf(bytes, found)) return std::nullopt;
+    font.setBlockGlyphs();
+    return font;
+}
+
+bool Font::fillFromPsf(QByteArrayView bytes, std::bitset<256> &found)
+{
     std::optional<QByteArray> inflated;
     if (bytes.size() >= 2 && quint8(bytes[0]) == 0x1F && quint8(bytes[1]) == 0x8B) {
         inflated = gunzip(bytes);
-        if (!inflated) return std::nullopt;
+        if (!inflated) return false;
         bytes = *inflated;
     }
     const std::optional<Psf> psf = parse_psf(bytes);
-    if (!psf) return std::nullopt;
+    if (!psf) return false;
 
-    Font font;
     for (int ch = 0; ch < 256; ++ch) {
+        if (found[ch]) continue;
         int index = ch;
         if (!psf->unicode.isEmpty()) {
             index = psf->unicode.value(kCp437[ch], -1);
-            if (index < 0) index = psf->unicode.value(U'?', -1);
+            // Older fonts list the two pointers as the triangles U+25B6 and U+25C0.
+            if (index < 0 && kCp437[ch] == 0x25BA) index = psf->unicode.value(0x25B6, -1);
+            if (index < 0 && kCp437[ch] == 0x25C4) index = psf->unicode.value(0x25C0, -1);
         }
         if (index < 0 || index >= psf->count) continue;
         for (int row = 0; row < kCellHeight; ++row)
-            font.m_glyphs[ch][row] = quint8(psf->glyphs[qsizetype(index) * kCellHeight + row]);
+            m_glyphs[ch][row] = quint8(psf->glyphs[qsizetype(index) * kCellHeight + row]);
+        found[ch] = true;
     }
-    font.setBlockGlyphs();
-    return font;
+    return true;
 }
 
 Font Font::drawn()
@@ -172,25 +185,31 @@ Font Font::drawn()
 const Font &Font::system()
 {
     static const Font font = [] {
-        // KPX_CONSOLE_FONT names a font file to use instead, or "drawn".
+        // KPX_CONSOLE_FONT names a font file to use instead, or "drawn". Otherwise each glyph
+        // comes from the first of the system's VGA fonts that has it: none of them has all of
+        // code page 437.
         QStringList paths;
-        if (const QString chosen = qEnvironmentVariable("KPX_CONSOLE_FONT"); !chosen.isEmpty())
+        if (const QString chosen = qEnvironmentVariable("KPX_CONSOLE_FONT"); !chosen.isEmpty()) {
             paths << chosen;
-        else
-            paths << QStringLiteral("/usr/share/consolefonts/Uni2-VGA16.psf.gz")
-                  << QStringLiteral("/usr/share/consolefonts/Uni1-VGA16.psf.gz")
-                  << QStringLiteral("/usr/share/consolefonts/Lat15-VGA16.psf.gz")
-                  << QStringLiteral("/usr/share/kbd/consolefonts/default8x16.psfu.gz")
-                  << QStringLiteral("/usr/lib/kbd/consolefonts/default8x16.psfu.gz");
+        } else {
+            for (const char *dir : {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/", "/usr/lib/kbd/consolefonts/"})
+                for (const char *name : {"default8x16.psfu.gz", "FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz",
+                                         "Uni1-VGA16.psf.gz", "Lat15-VGA16.psf.gz"})
+                    paths << QString::fromLatin1(dir) + QString::fromLatin1(name);
+        }
+        Font font = drawn();
+        std::bitset<256> found;
+        QStringList used;
         for (const QString &path : paths) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly)) continue;
-            if (std::optional<Font> psf = fromPsf(f.read(kMaxFontFileSize))) {
-                psf->m_source = path;
-                return *psf;
-            }
+            const auto before = found.count();
+            if (font.fillFromPsf(f.read(kMaxFontFileSize), found) && found.count() > before) used << path;
+            if (found.all()) break;
         }
-        return drawn();
+        font.setBlockGlyphs();
+        if (!used.isEmpty()) font.m_source = used.join(QLatin1Char(' '));
+        return font;
     }();
     return font;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <optional>
 
 namespace kpx::console {
@@ -23,8 +24,8 @@ public:
     static std::optional<Font> fromPsf(QByteArrayView bytes);
     // The glyphs drawn from a monospaced outline font: for systems without a VGA font.
     static Font drawn();
-    // The first VGA font of the system's console fonts (the Debian package console-setup-linux
-    // has them), else drawn().
+    // The glyphs of the system's VGA console fonts (the Debian package console-setup-linux has
+    // them), each from the first font that has it; drawn() glyphs for the rest.
     static const Font &system();
 
     const Glyph &glyph(std::uint8_t ch) const { return m_glyphs[ch]; }
@@ -34,6 +35,8 @@ public:
 private:
     // The block glyphs of the exports are set exactly, whatever the font has there.
     void setBlockGlyphs();
+    // Sets the glyphs not yet `found` that the PSF file has; false when it is no such file.
+    bool fillFromPsf(QByteArrayView bytes, std::bitset<256> &found);
 
     std::array<Glyph, 256> m_glyphs{};
     QString m_source;

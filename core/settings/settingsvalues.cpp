@@ -18,6 +18,7 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::FontSize, "Text Tool", "FontSize", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Text, "Text Tool", "Text", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::TextStyle, "Text Tool", "TextStyle", SettingRead::Number, SettingWrite::BlankNumber},
+    {SettingKey::PairedCells, "KPX", "PairedCells", SettingRead::Number, SettingWrite::Number},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

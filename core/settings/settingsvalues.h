@@ -15,9 +15,9 @@ inline constexpr char kSettingsFileName[] = "KPX.INI";
 
 enum class SettingKey {
     PCBviewer, ANSviewer, BASviewer, PreviewToggle, SoundToggle, VoiceToggle, SigTag,
-    SigTagToggle, Font, FontSize, Text, TextStyle,
+    SigTagToggle, Font, FontSize, Text, TextStyle, PairedCells,
 };
-inline constexpr int kSettingCount = 12;
+inline constexpr int kSettingCount = 13;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -38,7 +38,8 @@ struct SettingInfo {
     SettingWrite write;
 };
 
-// The twelve keys in file order: the "Options" keys, then the "Text Tool" keys.
+// The keys in file order: the "Options" keys, the "Text Tool" keys, then the keys of this
+// program's own section "KPX" (settings the original file never had).
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

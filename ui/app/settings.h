@@ -42,6 +42,8 @@ struct SettingsBinding {
     NumberSetting fontSize;      // FontSize: text dialog cboFontSize position
     TextSetting text;            // Text: text dialog txtMSG
     NumberSetting textStyle;     // TextStyle: the program-wide TextStyle
+    // "KPX"
+    NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

@@ -22,6 +22,7 @@ namespace kpx {
 
 struct AppState;
 class OpenDialog;
+class PreviewWindow;
 class SaveDialog;
 
 class FileCommands : public QObject {
@@ -41,6 +42,12 @@ public:
     void exportTo(ExportFormat format); // the Export submenu
     void checkColors();                 // mnuCheckColors
     void checkColorsPaired();           // mnuCheckColorsPP
+    void previewExport();               // mnuPreviewExport: any .ANS, .PCB or .BAS file
+
+    // Shows a console-screen file in the Console Preview (one window, reused); a file that
+    // cannot be read is reported and gives nullptr.
+    PreviewWindow *showPreview(const QString &path);
+    PreviewWindow *previewWindow() const;
 
     // The colour check the program runs after a picture arrives from outside the tools (open,
     // undo, paste, text): shows the notice when an exported pixel is not a console colour,
@@ -67,6 +74,7 @@ private:
     OpenDialog &m_open;
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
+    QPointer<PreviewWindow> m_preview;
     QString m_openedPicture;   // the file the canvas was last loaded from
 };
 

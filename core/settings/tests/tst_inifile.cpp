@@ -74,6 +74,7 @@ private slots:
             case SettingKey::FontSize: value = written_number(info.key, 4); break;
             case SettingKey::Text: value = written_text(info.key, QStringLiteral("  HELLO ")); break;
             case SettingKey::TextStyle: value = written_number(info.key, 3); break;
+            case SettingKey::PairedCells: continue;   // our own section, not in the original file
             }
             written.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
         }
