@@ -1,6 +1,6 @@
 #include "ui/app/settings.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
@@ -180,21 +180,22 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, QSt
     return true;
 }
 
-void load_settings(AppState &state, const SettingsBinding &binding)
+QString load_settings(Cues &cues, const SettingsBinding &binding)
 {
-    state.programDir = locate_program_dir();
-    state.cues.setDirectory(state.programDir);
-    set_help_file(state.programDir + QLatin1String(kHelpFileName));
-    const QString notice = load_settings_file(state.programDir + QLatin1String(kSettingsFileName), binding);
+    const QString programDir = locate_program_dir();
+    cues.setDirectory(programDir);
+    set_help_file(programDir + QLatin1String(kHelpFileName));
+    const QString notice = load_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
     if (!notice.isEmpty())
         std::fprintf(stderr, "KPX: %s\n", qPrintable(notice));
+    return programDir;
 }
 
-void save_settings(const AppState &state, const SettingsBinding &binding)
+void save_settings(const QString &programDir, const SettingsBinding &binding)
 {
     // A file refused at the start was reported then; anything else that stops the write is
     // reported now.
-    const QString path = state.programDir + QLatin1String(kSettingsFileName);
+    const QString path = programDir + QLatin1String(kSettingsFileName);
     QString reason;
     if (!save_settings_file(path, binding, &reason) && !read_document(path).refused.isEmpty())
         return;
@@ -202,13 +203,13 @@ void save_settings(const AppState &state, const SettingsBinding &binding)
         std::fprintf(stderr, "KPX: the settings are not saved: %s.\n", qPrintable(reason));
 }
 
-void bind_text_style(SettingsBinding &binding, AppState &state)
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)
 {
-    binding.textStyle.get = [&state] { return state.textStyle; };
-    binding.textStyle.set = [&state](int v) {
+    binding.textStyle.get = std::move(get);
+    binding.textStyle.set = [set = std::move(set)](int v) {
         if (v < 0 || v > 8)
             return false;
-        state.textStyle = v;
+        set(v);
         return true;
     };
 }

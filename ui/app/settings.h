@@ -13,7 +13,7 @@
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 
 struct TextSetting {
     std::function<QString()> get;
@@ -59,12 +59,12 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
-// Start-up: finds ProgramDir (into state.programDir and the cue folder), registers the help
+// Start-up: finds ProgramDir (which becomes the cue folder, and is returned), registers the help
 // file beside the program, then loads "KPX.INI" from there through the binding. A file that is
 // not read (not a regular file, too large, UTF-16) is reported once on standard error.
-void load_settings(AppState &state, const SettingsBinding &binding);
+QString load_settings(Cues &cues, const SettingsBinding &binding);
 // Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
-void save_settings(const AppState &state, const SettingsBinding &binding);
+void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
 // Only a regular file is read, without blocking. Returns a line for the user when a file
@@ -76,7 +76,7 @@ QString load_settings_file(const QString &path, const SettingsBinding &binding);
 // or a failed write (the system's words). The old file is then left byte for byte.
 bool save_settings_file(const QString &path, const SettingsBinding &binding, QString *reason = nullptr);
 
-// Binds TextStyle to state.textStyle; stored styles outside 0 to 8 are refused.
-void bind_text_style(SettingsBinding &binding, AppState &state);
+// Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);
 
 } // namespace kpx

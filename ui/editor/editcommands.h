@@ -1,25 +1,28 @@
-// Undo, Copy, Paste and New.
+// Undo, Redo, Copy, Paste and New.
 #pragma once
 
 #include <QObject>
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
 class EditorHost;
 
 class EditCommands : public QObject {
     Q_OBJECT
 public:
-    EditCommands(AppState &state, EditorHost &host, QObject *parent = nullptr);
+    EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent = nullptr);
 
-    // The snapshot back on the canvas; the snapshot stays, so a second Undo gives the same.
+    // The canvas as it was before the last step; the thumbnail then shows the step before.
     void undo();
+    // Takes back the last Undo.
+    void redo();
     // The drawn image (strokes included) onto the system clipboard as a picture.
     void copy();
     // The clipboard's picture as the canvas's base picture; without a picture nothing changes.
     void paste();
-    // An empty canvas in the background colour, no snapshot, no file.
+    // An empty canvas in the background colour, no file. One step: Undo brings the picture back.
     void new_image();
 
 signals:
@@ -27,7 +30,8 @@ signals:
     void saveEnabledChanged(bool enabled);
 
 private:
-    AppState &m_state;
+    Document &m_document;
+    Cues &m_cues;
     EditorHost &m_host;
 };
 

@@ -73,7 +73,7 @@ void TestApplication::startsWithDialogsHidden()
     MainWindow &w = m_app->mainWindow();
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));
-    QCOMPARE(m_app->state().fileTitle, QString("UNTITLED"));
+    QCOMPARE(m_app->document().fileTitle(), QString("UNTITLED"));
     for (const char *name : {"frmText", "frmDither"}) {
         QWidget *d = w.findChild<QWidget *>(name);
         QVERIFY2(d, name);
@@ -83,10 +83,10 @@ void TestApplication::startsWithDialogsHidden()
 
 void TestApplication::textToolRunsTheTextDialog()
 {
-    AppState &state = m_app->state();
+    Document &doc = m_app->document();
     MainWindow &w = m_app->mainWindow();
     QTest::mousePress(w.findChild<QWidget *>("picToolSwitch_3"), Qt::LeftButton);
-    const QImage before = state.sample.copy();
+    const QImage before = doc.canvas().copy();
 
     QString seen;
     onModal(&seen, [](QWidget *d) {
@@ -95,9 +95,10 @@ void TestApplication::textToolRunsTheTextDialog()
     });
     pressText({10, 5});
     QCOMPARE(seen, QString("frmText"));
-    QCOMPARE(state.dialogResult, 0);
-    QCOMPARE(state.sample.image(), before);
-    QCOMPARE(QPoint(state.cellX, state.cellY), QPoint(10, 5));
+    QVERIFY(!m_app->textDialog().result());
+    QCOMPARE(doc.canvas().image(), before);
+    QCOMPARE(doc.undoCount(), 0);
+    QCOMPARE(m_app->textDialog().origin(), QPoint(10, 5));
 
     // Applied text lands on the canvas and in the view; its colours need no reduction.
     w.setNoticeVisible(true);
@@ -106,41 +107,45 @@ void TestApplication::textToolRunsTheTextDialog()
         click(d, "cmdOK");
     });
     pressText({10, 5});
-    QCOMPARE(state.dialogResult, 1);
-    QVERIFY(state.sample.image() != before);
-    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(m_app->textDialog().result());
+    QVERIFY(doc.canvas().image() != before);
+    QCOMPARE(doc.undoCount(), 1);   // the placed text is one step
+    QCOMPARE(doc.undoPicture(), before);
+    QCOMPARE(w.view().picture(), doc.canvas().image());
     QVERIFY(!w.noticeVisible());   // the colour check ran after the text was placed
 }
 
 void TestApplication::noticeAndMenuOpenTheResampleDialog()
 {
-    AppState &state = m_app->state();
+    Document &doc = m_app->document();
     MainWindow &w = m_app->mainWindow();
     QImage photo(80, 48, QImage::Format_RGB32);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 80; ++x) photo.setPixel(x, y, qRgb(x * 3, y * 5, 100));
-    state.sample.setBasePicture(photo);
+    doc.canvas().setBasePicture(photo);
     w.check_colors();
     QVERIFY(w.noticeVisible());
 
-    // From the notice: the snapshot is taken first; OK replaces the canvas and hides the notice.
+    // From the notice: OK replaces the canvas (one step) and hides the notice.
     QString seen;
     onModal(&seen, [](QWidget *d) { click(d, "cmdOK"); });
     emit w.noticeClicked();
     QCOMPARE(seen, QString("frmDither"));
-    QCOMPARE(state.undo.image(), photo);
+    QCOMPARE(doc.undoCount(), 1);
+    QCOMPARE(doc.undoPicture(), photo);
     QVERIFY(!w.noticeVisible());
-    QCOMPARE(w.view().picture(), state.sample.image());
-    QVERIFY(state.sample.image() != photo);
+    QCOMPARE(w.view().picture(), doc.canvas().image());
+    QVERIFY(doc.canvas().image() != photo);
+    w.action("mnuUndo")->trigger();
+    QCOMPARE(doc.canvas().image(), photo);
+    QVERIFY(w.noticeVisible());
 
-    // From the menu: no snapshot; Cancel leaves the canvas.
-    state.undo.clearBasePicture();
-    state.sample.setBasePicture(photo);
+    // From the menu: Cancel leaves the canvas and adds no step.
     onModal(&seen, [](QWidget *d) { click(d, "cmdExit"); });
     w.action("mnuDither")->trigger();
     QCOMPARE(seen, QString("frmDither"));
-    QVERIFY(state.undo.basePicture().isNull());
-    QCOMPARE(state.sample.image(), photo);
+    QCOMPARE(doc.undoCount(), 0);
+    QCOMPARE(doc.canvas().image(), photo);
 }
 
 // Which cue each user action plays first ("v7": voice cue 7, "s1": sound effect 1), before
@@ -152,6 +157,7 @@ void TestApplication::cues_data()
     QTest::addColumn<QString>("cue");
     QTest::newRow("New") << "mnuNew" << false << "v7";
     QTest::newRow("Undo") << "mnuUndo" << false << "s1";
+    QTest::newRow("Redo") << "mnuRedo" << false << "s1";
     QTest::newRow("Copy") << "mnuCopy" << false << "s1";
     QTest::newRow("Paste") << "mnuPaste" << false << "s1";
     QTest::newRow("Open/Import") << "mnuOpen" << true << "v1";
@@ -171,7 +177,7 @@ void TestApplication::cues()
     QFETCH(bool, opensDialog);
     QFETCH(QString, cue);
     QStringList heard;
-    m_app->state().cues.setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
+    m_app->cues().setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
     MainWindow &w = m_app->mainWindow();
     QString seen;
     if (opensDialog) onModal(&seen, [](QWidget *d) { d->close(); });
@@ -207,7 +213,7 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(resample->pairedCells());
     QCOMPARE(text->fontSizePosition(), 6);
     QCOMPARE(text->text(), QString("HELLO"));
-    QCOMPARE(m_app->state().textStyle, 3);
+    QCOMPARE(text->textStyle(), 3);
     QCOMPARE(open->previewTag(), QString("1"));
     QCOMPARE(prefs->ansViewer(), QString("/usr/bin/less"));
 

@@ -1,7 +1,8 @@
 // The File menu's commands end to end, with the dialogs driven as a user would: open real
 // pictures, export each format, Save As, the colour checks, the viewer start and the ways a
 // write can fail.
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "core/export/colorcheck.h"
 #include "ui/export/filecommands.h"
 #include "core/export/viewer.h"
@@ -113,17 +114,18 @@ class TstFileCommands : public QObject {
     }
 
     struct Fixture {
-        AppState state;
+        Cues cues;
+        Document doc;
         QWidget main;
-        OpenDialog open{state, &main};
+        OpenDialog open{cues, doc, &main};
         QStringList viewerKeys;
         QString viewer;
-        FileCommands files{state, &main, open, [this](const char *key) {
+        FileCommands files{doc, cues, &main, open, [this](const char *key) {
                                viewerKeys << QString::fromLatin1(key);
                                return viewer;
                            }};
-        QSignalSpy canvasChanged{&files, &FileCommands::canvasChanged};
-        QSignalSpy titleChanged{&files, &FileCommands::titleChanged};
+        QSignalSpy canvasChanged{&doc, &Document::changed};
+        QSignalSpy titleChanged{&doc, &Document::titleChanged};
         QSignalSpy saveEntry{&files, &FileCommands::saveEntryEnabled};
         QSignalSpy notice{&files, &FileCommands::noticeVisibilityChanged};
     };
@@ -171,7 +173,7 @@ private slots:
     }
 
     // The picture lands at natural size in the top-left corner over the background; the
-    // names keep their case; the undo snapshot and the notice follow.
+    // names keep their case; the open is one undo step and the notice follows.
     void openPicture()
     {
         QFETCH(QString, file);
@@ -180,8 +182,7 @@ private slots:
         QFETCH(bool, icon);
         QFETCH(bool, notice);
         Fixture f;
-        f.state.sample.setBackgroundColor(console_rgb(1));
-        f.state.undo.setBackgroundColor(console_rgb(1));
+        f.doc.canvas().setBackgroundColor(console_rgb(1));
         f.open.setFolder(m_pictures);
         f.open.findChild<QComboBox *>(QStringLiteral("cboFileType"))->setCurrentIndex(type);
         ModalDriver driver;
@@ -195,32 +196,33 @@ private slots:
         Canvas expected;
         expected.setBackgroundColor(console_rgb(1));
         expected.setBasePicture(picture);
-        QCOMPARE(f.state.sample.image(), expected.image());
+        QCOMPARE(f.doc.canvas().image(), expected.image());
         // Independently: a pixel inside the picture and one beyond it.
         for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(31, 31)})
-            if (qAlpha(picture.pixel(p)) == 255) QCOMPARE(f.state.sample.rgbAt(p.x(), p.y()), picture.pixel(p));
-        if (picture.width() < Canvas::Width) QCOMPARE(f.state.sample.rgbAt(79, 0), console_rgb(1));
+            if (qAlpha(picture.pixel(p)) == 255) QCOMPARE(f.doc.canvas().rgbAt(p.x(), p.y()), picture.pixel(p));
+        if (picture.width() < Canvas::Width) QCOMPARE(f.doc.canvas().rgbAt(79, 0), console_rgb(1));
 
-        QCOMPARE(f.state.currentFile, path);
-        QCOMPARE(f.state.fileTitle, title);
+        QCOMPARE(f.doc.fileName(), path);
+        QCOMPARE(f.doc.fileTitle(), title);
         QCOMPARE(f.titleChanged.size(), 1);
         QCOMPARE(f.titleChanged[0][0].toString(),
                  QStringLiteral("KPX [") + path + (icon ? QStringLiteral("] -Not Saved") : QStringLiteral("]")));
         QCOMPARE(f.saveEntry.size(), icon ? 0 : 1);
         QVERIFY(f.canvasChanged.size() >= 1);
-        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.doc.undoCount(), 1);   // one step, and the picture counts as saved
+        QVERIFY(!f.doc.isModified());
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);
     }
 
     // A file that cannot be read: "Error. " and the reason, the dialog comes back, Cancel
-    // leaves the canvas as it was but still refreshes the undo copy and the notice.
+    // leaves the canvas as it was (no undo step) but still runs the colour check.
     void openFailureThenCancel()
     {
         Fixture f;
-        paint_console_canvas(f.state.sample, 0);
-        f.state.sample.makeDrawnImageBase();
-        const QImage before = f.state.sample.image();
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.doc.canvas().makeDrawnImageBase();
+        const QImage before = f.doc.canvas().image();
         f.open.setFolder(m_pictures);
         ModalDriver driver;
         driver.run({choose_file(QStringLiteral("broken.bmp")), driver.message(), choose_file(QString())});
@@ -228,11 +230,11 @@ private slots:
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.sample.image(), before);
-        QVERIFY(f.state.currentFile.isEmpty());
-        QCOMPARE(f.state.fileTitle, QStringLiteral("UNTITLED"));
+        QCOMPARE(f.doc.canvas().image(), before);
+        QVERIFY(f.doc.fileName().isEmpty());
+        QCOMPARE(f.doc.fileTitle(), QStringLiteral("UNTITLED"));
         QCOMPARE(f.titleChanged.size(), 0);
-        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.doc.undoCount(), 0);
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), false);
     }
@@ -252,13 +254,13 @@ private slots:
         const ExportFormatInfo &info = export_format_info(ExportFormat(format));
         Fixture f;
         f.viewer = m_recorder;
-        paint_console_canvas(f.state.sample, 2);
+        paint_console_canvas(f.doc.canvas(), 2);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/my screen; v2 \"final\"") + QLatin1String(info.extension);
         SaveStep save;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{save.step(name)};
-        const ExportResult expected = write_export(info.format, f.state.sample);
+        const ExportResult expected = write_export(info.format, f.doc.canvas());
         QVERIFY(!expected.invalidColor);
         if (info.reportsDowngrades) steps << driver.message();
         driver.run(steps);
@@ -270,8 +272,7 @@ private slots:
         QCOMPARE(save.pattern, QLatin1Char('*') + QLatin1String(info.extension));
         QCOMPARE(save.proposal, m_out + QStringLiteral("/UNTITLED") + QLatin1String(info.extension));
         QCOMPARE(read_all(name), expected.bytes);
-        QCOMPARE(f.state.currentFile, name);
-        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        QCOMPARE(f.doc.fileName(), name);
         if (info.reportsDowngrades)
             QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
         QCOMPARE(f.viewerKeys, QStringList{QString::fromLatin1(info.viewerKey)});
@@ -281,7 +282,7 @@ private slots:
     }
 
     // After a file is known, the proposal is that file with the export's extension; Cancel
-    // changes nothing but FileExt; an empty name gives each format's own answer.
+    // changes nothing; an empty name gives each format's own answer.
     void exportProposalCancelAndEmptyName_data()
     {
         QTest::addColumn<int>("format");
@@ -299,7 +300,7 @@ private slots:
         const ExportFormatInfo &info = export_format_info(ExportFormat(format));
         Fixture f;
         f.viewer = m_recorder;
-        f.state.currentFile = m_pictures + QStringLiteral("/Logo.bmp");
+        f.doc.setFileName(m_pictures + QStringLiteral("/Logo.bmp"));
         SaveStep cancel, empty;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{cancel.step(QString()), empty.step(QStringLiteral(""))};
@@ -307,12 +308,11 @@ private slots:
         driver.run(steps);
         f.files.exportTo(info.format);
         QCOMPARE(cancel.proposal, m_pictures + QStringLiteral("/Logo") + QLatin1String(info.extension));
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
-        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/Logo.bmp"));
         f.files.exportTo(info.format);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages, message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/Logo.bmp"));
         QVERIFY(!QFile::exists(m_record));
     }
 
@@ -322,8 +322,8 @@ private slots:
     {
         Fixture f;
         f.viewer = m_recorder;
-        paint_console_canvas(f.state.sample, 1);
-        f.state.sample.drawDot({40, 30}, qRgb(1, 2, 3));
+        paint_console_canvas(f.doc.canvas(), 1);
+        f.doc.canvas().drawDot({40, 30}, qRgb(1, 2, 3));
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/partial.PCB");
         SaveStep save;
@@ -332,10 +332,10 @@ private slots:
         f.files.exportTo(ExportFormat::Pcb23);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.")});
-        const ExportResult expected = write_export(ExportFormat::Pcb23, f.state.sample);
+        const ExportResult expected = write_export(ExportFormat::Pcb23, f.doc.canvas());
         QVERIFY(expected.invalidColor);
         QCOMPARE(read_all(name), expected.bytes);
-        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(f.doc.fileName(), name);
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
     }
@@ -359,7 +359,7 @@ private slots:
         QFETCH(bool, preview);
         Fixture f;
         f.viewer = viewer;
-        paint_console_canvas(f.state.sample, 0);
+        paint_console_canvas(f.doc.canvas(), 0);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/seen.ANS");
         SaveStep save;
@@ -371,7 +371,7 @@ private slots:
         QVERIFY(driver.done());
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
         QCOMPARE(driver.messages, preview ? QStringList() : QStringList{QString::fromLatin1(kViewerNotFound)});
-        QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.state.sample).bytes);
+        QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes);
         PreviewWindow *window = f.files.previewWindow();
         QCOMPARE(window && window->isVisible(), preview);
         if (!preview) return;
@@ -387,7 +387,7 @@ private slots:
     {
         Fixture f;
         f.viewer = QStringLiteral("(built-in)");
-        paint_console_canvas(f.state.sample, 2);
+        paint_console_canvas(f.doc.canvas(), 2);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/paired.PCB");
         SaveStep save;
@@ -473,8 +473,8 @@ private slots:
         QFETCH(QString, reason);
         Fixture f;
         f.viewer = m_recorder;
-        f.state.currentFile = QStringLiteral("/old/name.ANS");
-        paint_console_canvas(f.state.sample, 0);
+        f.doc.setFileName(QStringLiteral("/old/name.ANS"));
+        paint_console_canvas(f.doc.canvas(), 0);
         SaveStep save;
         ModalDriver driver;
         driver.run({save.step(name), driver.message()});
@@ -484,7 +484,7 @@ private slots:
         QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. ") + name + QStringLiteral(" cannot be written (")),
                  qPrintable(driver.messages[0]));
         if (!reason.isEmpty()) QVERIFY2(driver.messages[0].contains(reason), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.currentFile, QStringLiteral("/old/name.ANS"));
+        QCOMPARE(f.doc.fileName(), QStringLiteral("/old/name.ANS"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
     }
@@ -538,7 +538,7 @@ private slots:
         const bool enforced = ::access(QFile::encodeName(dir).constData(), W_OK) != 0;
         if (enforced) {
             Fixture f;
-            paint_console_canvas(f.state.sample, 0);
+            paint_console_canvas(f.doc.canvas(), 0);
             SaveStep save;
             ModalDriver driver;
             driver.run({save.step(name), driver.message()});
@@ -556,7 +556,7 @@ private slots:
     void saveAs()
     {
         Fixture f;
-        paint_console_canvas(f.state.sample, 3);
+        paint_console_canvas(f.doc.canvas(), 3);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/canvas copy.bmp");
         SaveStep save;
@@ -570,8 +570,8 @@ private slots:
         const QByteArray bytes = read_all(name);
         QVERIFY(bytes.startsWith("BM"));
         QCOMPARE(int(uchar(bytes[28])), 24);   // bits per pixel
-        QCOMPARE(QImage(name).convertToFormat(QImage::Format_RGB32), f.state.sample.image());
-        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(QImage(name).convertToFormat(QImage::Format_RGB32), f.doc.canvas().image());
+        QCOMPARE(f.doc.fileName(), name);
         QCOMPARE(f.titleChanged.size(), 1);
         QCOMPARE(f.titleChanged[0][0].toString(), QStringLiteral("KPX [") + name + QLatin1Char(']'));
         QCOMPARE(f.saveEntry.size(), 1);
@@ -581,24 +581,24 @@ private slots:
         SaveStep again;
         ModalDriver cancel;
         cancel.run({again.step(QString())});
-        f.state.currentFile = m_pictures + QStringLiteral("/arrow.ico");
+        f.doc.setFileName(m_pictures + QStringLiteral("/arrow.ico"));
         f.files.saveAs();
         QCOMPARE(again.proposal, m_pictures + QStringLiteral("/arrow.BMP"));
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/arrow.BMP"));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/arrow.BMP"));
         QCOMPARE(f.titleChanged.size(), 1);
     }
 
     void saveAsFailureKeepsNames()
     {
         Fixture f;
-        f.state.currentFile = m_out + QStringLiteral("/kept.BMP");
+        f.doc.setFileName(m_out + QStringLiteral("/kept.BMP"));
         SaveStep save;
         ModalDriver driver;
         driver.run({save.step(QStringLiteral("/dev/full")), driver.message()});
         f.files.saveAs();
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages[0].contains(QStringLiteral("No space left on device")), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.currentFile, m_out + QStringLiteral("/kept.BMP"));
+        QCOMPARE(f.doc.fileName(), m_out + QStringLiteral("/kept.BMP"));
         QCOMPARE(f.titleChanged.size(), 0);
         QCOMPARE(f.saveEntry.size(), 0);
     }
@@ -623,8 +623,8 @@ private slots:
         QFETCH(bool, notice);
         QFETCH(QString, pairedMessage);
         Fixture f;
-        paint_console_canvas(f.state.sample, downgrades);
-        if (odd.x() >= 0) f.state.sample.drawDot(odd, qRgb(1, 1, 1));
+        paint_console_canvas(f.doc.canvas(), downgrades);
+        if (odd.x() >= 0) f.doc.canvas().drawDot(odd, qRgb(1, 1, 1));
         f.files.checkColors();
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);
