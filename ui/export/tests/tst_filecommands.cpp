@@ -517,12 +517,12 @@ private slots:
         driver.run({choose_file(QStringLiteral("Photo.bmp")), save.step(name),
                     driver.message(replace ? QMessageBox::Yes : QMessageBox::No)});
         f.files.openImport();
-        paint_console_canvas(f.state.sample, 0);
+        paint_console_canvas(f.doc.canvas(), 0);
         f.files.exportTo(ExportFormat::Ansi46);
         QVERIFY(driver.done());
         QCOMPARE(driver.messages.size(), 1);
         QCOMPARE(driver.messages[0], name + QStringLiteral(" is the picture you opened. Replace it with the export?"));
-        QCOMPARE(read_all(picture), replace ? write_export(ExportFormat::Ansi46, f.state.sample).bytes : original);
+        QCOMPARE(read_all(picture), replace ? write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes : original);
     }
 
     void readOnlyFolderKeepsExistingFile()
