@@ -5,6 +5,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
 #include "core/export/savefile.h"
+#include "core/install/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,14 +103,6 @@ ReadDocument read_document(const QString &path)
     return out;
 }
 
-bool has_write_permission(const QString &path)
-{
-    // A file or folder whose owner may not write it counts as read-only, even for a user
-    // (root) who could override that; otherwise the user must be able to write it.
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return (p & QFileDevice::WriteOwner) && (p & QFileDevice::WriteUser);
-}
-
 } // namespace
 
 QString locate_program_dir()
@@ -139,7 +132,7 @@ QString load_settings_file(const QString &path, const SettingsBinding &binding)
     return read.refused + QStringLiteral("; starting with the default settings and leaving the file as it is.");
 }
 
-bool save_settings_file(const QString &path, const SettingsBinding &binding, QString *reason)
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom, QString *reason)
 {
     const auto refuse = [reason](const QString &why) {
         if (reason)
@@ -147,15 +140,18 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, QSt
         return false;
     };
     const QFileInfo fi(path);
-    if (fi.exists() && !has_write_permission(path))
+    if (fi.exists() && !may_write(path))
         return refuse(QStringLiteral("%1 is read-only").arg(path));
-    if (!has_write_permission(fi.absolutePath()))
+    if (!may_write(fi.absolutePath()))
         return refuse(QStringLiteral("%1 is read-only").arg(fi.absolutePath()));
 
-    // A file that was not read (not a regular file, too large, UTF-16) is not ours to replace.
+    // A file that was not read (not a regular file, too large, UTF-16) is not ours to replace;
+    // a starting point that cannot be read is only left out.
     ReadDocument read = read_document(path);
     if (!read.refused.isEmpty())
         return refuse(read.refused);
+    if (!fi.exists() && !startFrom.isEmpty())
+        read = read_document(startFrom);
     IniFile &doc = read.doc;
     for (const SettingInfo &info : kSettings) {
         QString value;
@@ -183,9 +179,9 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, QSt
 QString load_settings(Cues &cues, const SettingsBinding &binding)
 {
     const QString programDir = locate_program_dir();
-    cues.setDirectory(programDir);
-    set_help_file(programDir + QLatin1String(kHelpFileName));
-    const QString notice = load_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
+    cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), programDir));
+    set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), programDir));
+    const QString notice = load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
     if (!notice.isEmpty())
         std::fprintf(stderr, "KPX: %s\n", qPrintable(notice));
     return programDir;
@@ -193,13 +189,15 @@ QString load_settings(Cues &cues, const SettingsBinding &binding)
 
 void save_settings(const QString &programDir, const SettingsBinding &binding)
 {
+    const SettingsLocation where = settings_location(programDir, user_settings_folder());
+    if (where.write != where.read)   // the user's own copy: its folder may not exist yet
+        QDir().mkpath(QFileInfo(where.write).absolutePath());
+    QString reason;
+    if (save_settings_file(where.write, binding, where.read, &reason))
+        return;
     // A file refused at the start was reported then; anything else that stops the write is
     // reported now.
-    const QString path = programDir + QLatin1String(kSettingsFileName);
-    QString reason;
-    if (!save_settings_file(path, binding, &reason) && !read_document(path).refused.isEmpty())
-        return;
-    if (!reason.isEmpty())
+    if (read_document(where.write).refused.isEmpty() && !reason.isEmpty())
         std::fprintf(stderr, "KPX: the settings are not saved: %s.\n", qPrintable(reason));
 }
 

@@ -59,11 +59,14 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
-// Start-up: finds ProgramDir (which becomes the cue folder, and is returned), registers the help
-// file beside the program, then loads "KPX.INI" from there through the binding. A file that is
-// not read (not a regular file, too large, UTF-16) is reported once on standard error.
+// Start-up: finds ProgramDir (returned), the cue folder and the help file (beside the program,
+// else in the install layout: find_program_folder), then loads "KPX.INI" through the binding
+// from where settings_location says: beside the program, or the user's copy
+// ($XDG_CONFIG_HOME/kpx) when the program's folder is read-only. A file that is not read (not
+// a regular file, too large, UTF-16) is reported once on standard error.
 QString load_settings(Cues &cues, const SettingsBinding &binding);
-// Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
+// Shutdown: writes every bound setting into that "KPX.INI" (the user's copy starts from the
+// file beside the program, so lines the program does not know are kept).
 void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
@@ -73,8 +76,11 @@ void save_settings(const QString &programDir, const SettingsBinding &binding);
 QString load_settings_file(const QString &path, const SettingsBinding &binding);
 // Returns false when nothing was written, with the reason in `reason`: read-only file or
 // folder, a file the loader does not read (left as it is), a result the loader would refuse,
-// or a failed write (the system's words). The old file is then left byte for byte.
-bool save_settings_file(const QString &path, const SettingsBinding &binding, QString *reason = nullptr);
+// or a failed write (the system's words). The old file is then left byte for byte. When
+// `path` does not exist yet, the lines of `startFrom` (if given and readable) are its
+// starting point.
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {},
+                        QString *reason = nullptr);
 
 // Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);

@@ -316,7 +316,7 @@ private slots:
         QVERIFY(run.box("chkSound")->isChecked());
         run.box("chkVoice")->setChecked(false);
         QString reason;
-        QVERIFY(!save_settings_file(ini(), run.binding, &reason));
+        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
         QVERIFY2(reason.contains(notice), qPrintable(reason));
         if (file.isEmpty()) {
             QFileInfo info(ini());
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(load_settings_file(ini(), run.binding).isEmpty());
         QVERIFY(!run.box("chkSound")->isChecked());
         QString reason;
-        QVERIFY(!save_settings_file(ini(), run.binding, &reason));
+        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
         QVERIFY2(reason.contains(QLatin1String("would grow past 1048576 bytes")), qPrintable(reason));
         QCOMPARE(readAll(ini()), file);
     }
@@ -363,7 +363,7 @@ private slots:
             SettingsBinding binding;
             binding.text = {[] { return QString(200, QLatin1Char('t')); }, [](const QString &) {}};
             QString reason;
-            const QByteArray answer = (save_settings_file(ini(), binding, &reason) ? QStringLiteral("saved") : reason).toUtf8();
+            const QByteArray answer = (save_settings_file(ini(), binding, {}, &reason) ? QStringLiteral("saved") : reason).toUtf8();
             (void)::write(fds[1], answer.constData(), size_t(answer.size()));
             ::_exit(0);
         }
@@ -415,6 +415,36 @@ private slots:
         QFile::setPermissions(locked, before);
         QCOMPARE(readAll(path), kExample);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
+    }
+
+    // The user's own copy (the program's folder being read-only) starts from the file beside
+    // the program until it exists, so the lines the program does not know are carried over;
+    // once it exists it is the only file read, and the file beside the program is never written.
+    void userCopyStartsFromTheFileBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("ownExists");
+        QTest::newRow("first save") << false;
+        QTest::newRow("later saves") << true;
+    }
+
+    void userCopyStartsFromTheFileBesideTheProgram()
+    {
+        QFETCH(bool, ownExists);
+        QTemporaryDir program;
+        const QString beside = program.filePath(QStringLiteral("KPX.INI"));
+        const QByteArray site = kExample + "[Site]\r\nNote=kept\r\n";
+        writeAll(beside, site);
+        if (ownExists)
+            writeAll(ini(), "[Options]\r\nSigTaG=OWN\r\n");
+        Run run;
+        load_settings_file(ownExists ? ini() : beside, run.binding);
+        run.box("chkSound")->setChecked(false);
+        QVERIFY(save_settings_file(ini(), run.binding, beside));
+        const QByteArray saved = readAll(ini());
+        QVERIFY(saved.contains("\r\nSound_Toggle=0\r\n"));
+        QCOMPARE(saved.contains("[Site]\r\nNote=kept\r\n"), !ownExists);
+        QCOMPARE(saved.contains("SigTaG=OWN"), ownExists);
+        QCOMPARE(readAll(beside), site);
     }
 
     void startUpFindsTheProgramFolder()
