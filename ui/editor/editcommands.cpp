@@ -1,7 +1,6 @@
 #include "ui/editor/editcommands.h"
 
 #include "core/canvas/document.h"
-#include "ui/common/cues.h"
 #include "ui/editor/editorhost.h"
 
 #include <QClipboard>
@@ -10,14 +9,13 @@
 
 namespace kpx {
 
-EditCommands::EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent)
-    : QObject(parent), m_document(document), m_cues(cues), m_host(host)
+EditCommands::EditCommands(Document &document, EditorHost &host, QObject *parent)
+    : QObject(parent), m_document(document), m_host(host)
 {
 }
 
 void EditCommands::undo()
 {
-    m_cues.play_sound_cue(1);
     m_document.undo();
     m_host.update_view();
     m_host.check_colors();
@@ -25,7 +23,6 @@ void EditCommands::undo()
 
 void EditCommands::redo()
 {
-    m_cues.play_sound_cue(1);
     m_document.redo();
     m_host.update_view();
     m_host.check_colors();
@@ -33,7 +30,6 @@ void EditCommands::redo()
 
 void EditCommands::copy()
 {
-    m_cues.play_sound_cue(1);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(m_document.canvas().copy());
@@ -41,7 +37,6 @@ void EditCommands::copy()
 
 void EditCommands::paste()
 {
-    m_cues.play_sound_cue(1);
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull()) return;
     // Only the part that can show is kept, however large the clipboard's picture.
@@ -52,7 +47,6 @@ void EditCommands::paste()
 
 void EditCommands::new_image()
 {
-    m_cues.play_voice_cue(7);
     emit saveEnabledChanged(false);
     m_document.edit([](Canvas &c) { c.clearBasePicture(); });
     m_host.update_view();
