@@ -77,6 +77,7 @@ private:
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
     QPointer<PreviewWindow> m_preview;
+    QString m_openedPicture;   // the file the canvas was last loaded from
 };
 
 } // namespace kpx

@@ -47,6 +47,8 @@ class TestApplication : public QObject {
 private slots:
     void init()
     {
+        // That test starts the program itself, after writing its settings file.
+        if (QTest::currentTestFunction() == QByteArrayView("splashPaintedBeforeSettingsLoad")) return;
         m_app = std::make_unique<Application>();
         m_app->start();
     }
@@ -58,6 +60,7 @@ private slots:
     void cues_data();
     void cues();
     void settingsFileFillsTheDialogsAndIsWrittenBack();
+    void splashPaintedBeforeSettingsLoad();
 
 private:
     void pressText(QPoint cell)
@@ -224,6 +227,46 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
     QCOMPARE(f.readAll(), expected);
+}
+
+// The splash is on screen (painted) before the settings load, and gone once the main window is up.
+void TestApplication::splashPaintedBeforeSettingsLoad()
+{
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Text Tool]\r\nText=LOADED\r\n");
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+
+    // A paint reaches the screen only once the window system has exposed the window. At the
+    // splash's first such paint, the text box shows whether the settings have been read.
+    struct PaintWatch : QObject {
+        int paints = 0;
+        QString textAtFirstPaint = QStringLiteral("<no paint>");
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() != QEvent::Paint || watched->objectName() != u"frmStart") return false;
+            const QWindow *window = static_cast<QWidget *>(watched)->windowHandle();
+            if (window && window->isExposed() && paints++ == 0) {
+                textAtFirstPaint = QStringLiteral("<no text dialog>");
+                for (QWidget *w : QApplication::allWidgets())
+                    if (auto *t = qobject_cast<TextDialog *>(w)) textAtFirstPaint = t->text();
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    qApp->removeEventFilter(&watch);
+
+    QVERIFY(watch.paints > 0);
+    QVERIFY2(watch.textAtFirstPaint != u"LOADED", "the splash was first painted after the settings had loaded");
+    QCOMPARE(m_app->mainWindow().findChild<TextDialog *>("frmText")->text(), QString("LOADED"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(w->objectName() != u"frmStart" || !w->isVisible());
 }
 
 QTEST_MAIN(TestApplication)
