@@ -13,6 +13,8 @@
 #include "ui/editor/palette.h"
 
 #include <QAction>
+
+#include <utility>
 #include <QLabel>
 
 #include "core/help/version.h"
@@ -82,22 +84,67 @@ void Application::start()
     m_main->show();
 }
 
-// The dialogs that live for the whole run, hidden until used.
+// The dialogs that live for the whole run, hidden until used. The preferences and resample
+// dialogs are made at the start (the preferences hold the viewer commands and the sound
+// switches); the others on first use.
 void Application::createDialogs()
 {
     // The preferences show copies of the main window's two switch pictures.
     m_prefs = new PreferencesDialog(m_cues, m_main.get(), m_main->switchPicture(true), m_main->switchPicture(false));
-    m_about = new AboutDialog(m_cues, m_main.get());
-    m_open = new OpenDialog(m_cues, m_document, m_main.get());
-    m_text = new TextDialog(m_cues, m_main.get());
-    m_files = new FileCommands(m_document, m_cues, m_main.get(), *m_open, [this](const char *key) {
-        const QByteArray k(key);
-        return k == "PCBviewer" ? m_prefs->pcbViewer() : k == "BASviewer" ? m_prefs->basViewer() : m_prefs->ansViewer();
-    });
+    m_files = new FileCommands(m_document, m_cues, m_main.get(), [this]() -> OpenDialog & { return openDialog(); },
+                               [this](const char *key) {
+                                   const QByteArray k(key);
+                                   return k == "PCBviewer"   ? m_prefs->pcbViewer()
+                                          : k == "BASviewer" ? m_prefs->basViewer()
+                                                             : m_prefs->ansViewer();
+                               });
     m_main->textDialog = [this](QPoint origin, const ButtonColors &colors) {
-        return m_text->run(m_document.canvas().copy(), origin, colors.left, colors.right);
+        return textDialog().run(m_document.canvas().copy(), origin, colors.left, colors.right);
     };
     m_main->saveAs = [this] { return m_files->saveAs(); };
+}
+
+TextDialog &Application::textDialog()
+{
+    if (!m_text) {
+        m_text = new TextDialog(m_cues, m_main.get());
+        for (const auto &apply : std::exchange(m_heldText, {}))
+            apply(*m_text);
+    }
+    return *m_text;
+}
+
+OpenDialog &Application::openDialog()
+{
+    if (!m_open) {
+        m_open = new OpenDialog(m_cues, m_document, m_main.get());
+        for (const auto &apply : std::exchange(m_heldOpen, {}))
+            apply(*m_open);
+    }
+    return *m_open;
+}
+
+AboutDialog &Application::aboutDialog()
+{
+    if (!m_about)
+        m_about = new AboutDialog(m_cues, m_main.get());
+    return *m_about;
+}
+
+void Application::whenText(std::function<void(TextDialog &)> apply)
+{
+    if (m_text)
+        apply(*m_text);
+    else
+        m_heldText.push_back(std::move(apply));
+}
+
+void Application::whenOpen(std::function<void(OpenDialog &)> apply)
+{
+    if (m_open)
+        apply(*m_open);
+    else
+        m_heldOpen.push_back(std::move(apply));
 }
 
 void Application::resample()
@@ -132,30 +179,38 @@ void Application::connectCommands()
     main->setExportCommand([this](ExportFormat format) { m_files->exportTo(format); });
     main->setCommand(Command::Preferences, [this] { m_prefs->showFromMenu(); });
     main->setCommand(Command::Resample, [this] { resample(); });
-    main->setCommand(Command::About, [this] { m_about->showFromMenu(); });
+    main->setCommand(Command::About, [this] { aboutDialog().showFromMenu(); });
     main->setCommand(Command::HelpContents, [] { send_help_key(); });
 }
 
-// Where each stored setting lives while the program runs.
+// Where each stored setting lives while the program runs. The text and open dialogs may not
+// exist yet at the start: what is loaded for them is held and set when they are created, and
+// reading a setting back (at shutdown) creates them, so the file is written exactly as if
+// they had been there from the start.
 void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
     m_resample->bindSettings(m_settings);
-    bind_text_style(m_settings, [this] { return m_text->textStyle(); }, [this](int v) { m_text->setTextStyle(v); });
-    m_settings.previewToggle = {[this] { return m_open->previewTag(); },
-                                [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};
-    m_settings.afterPreviewToggle = [this] { m_open->setPreviewTag(m_open->previewTag()); };
-    // A list position the list does not have is refused; the list keeps its choice.
-    auto position = [](auto get, auto set) {
-        return NumberSetting{get, [get, set](int v) {
-                                 set(v);
-                                 return get() == v;
+    bind_text_style(m_settings, [this] { return textDialog().textStyle(); },
+                    [this](int v) { whenText([v](TextDialog &d) { d.setTextStyle(v); }); });
+    m_settings.previewToggle = {[this] { return openDialog().previewTag(); }, [this](const QString &v) {
+                                    whenOpen([v = v.trimmed()](OpenDialog &d) { d.setPreviewTag(v); });
+                                }};
+    m_settings.afterPreviewToggle = [this] { whenOpen([](OpenDialog &d) { d.setPreviewTag(d.previewTag()); }); };
+    // A list position the list does not have is refused; the list keeps its choice. While
+    // the dialog is not there, the position is taken and checked when it is set.
+    auto position = [this](auto get, auto set) {
+        return NumberSetting{[this, get] { return get(textDialog()); }, [this, get, set](int v) {
+                                 whenText([set, v](TextDialog &d) { set(d, v); });
+                                 return !m_text || get(*m_text) == v;
                              }};
     };
-    m_settings.font = position([this] { return m_text->fontPosition(); }, [this](int v) { m_text->setFontPosition(v); });
-    m_settings.fontSize = position([this] { return m_text->fontSizePosition(); },
-                                   [this](int v) { m_text->setFontSizePosition(v); });
-    m_settings.text = {[this] { return m_text->text(); }, [this](const QString &v) { m_text->setText(v); }};
+    m_settings.font = position([](TextDialog &d) { return d.fontPosition(); },
+                               [](TextDialog &d, int v) { d.setFontPosition(v); });
+    m_settings.fontSize = position([](TextDialog &d) { return d.fontSizePosition(); },
+                                   [](TextDialog &d, int v) { d.setFontSizePosition(v); });
+    m_settings.text = {[this] { return textDialog().text(); },
+                       [this](const QString &v) { whenText([v](TextDialog &d) { d.setText(v); }); }};
 }
 
 void Application::quit_program()

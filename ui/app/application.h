@@ -6,7 +6,9 @@
 #include "ui/app/settings.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kpx {
 
@@ -31,7 +33,11 @@ public:
 
     Document &document() { return m_document; }
     Cues &cues() { return m_cues; }
-    TextDialog &textDialog() { return *m_text; }
+    // The text, open and about dialogs are created when first asked for (the first paint does
+    // not wait for them); settings loaded before then are held and applied at creation.
+    TextDialog &textDialog();
+    OpenDialog &openDialog();
+    AboutDialog &aboutDialog();
     ResampleDialog &resampleDialog() { return *m_resample; }
     MainWindow &mainWindow() { return *m_main; }
     FileCommands &fileCommands() { return *m_files; }
@@ -42,6 +48,10 @@ private:
     void bindSettings();
     // Edit > Resample and the colour-reduction notice.
     void resample();
+
+    // Runs `apply` on the dialog now when it exists, else when it is created.
+    void whenText(std::function<void(TextDialog &)> apply);
+    void whenOpen(std::function<void(OpenDialog &)> apply);
 
     Document m_document;
     Cues m_cues;
@@ -54,6 +64,8 @@ private:
     OpenDialog *m_open = nullptr;
     FileCommands *m_files = nullptr;
     SettingsBinding m_settings;
+    std::vector<std::function<void(TextDialog &)>> m_heldText;   // settings for the text dialog
+    std::vector<std::function<void(OpenDialog &)>> m_heldOpen;   // and for the open dialog
     bool m_quitting = false;
 };
 

@@ -43,9 +43,9 @@ QString write_failed(const QString &file, const QString &reason)
 
 } // namespace
 
-FileCommands::FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialog &openDialog,
+FileCommands::FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialogSource openDialog,
                            ViewerCommand viewerCommand)
-    : QObject(parent), m_document(document), m_cues(cues), m_parent(parent), m_open(openDialog)
+    : QObject(parent), m_document(document), m_cues(cues), m_parent(parent), m_open(std::move(openDialog))
 {
     setViewerCommand(std::move(viewerCommand));
 }
@@ -61,7 +61,7 @@ SaveDialog *FileCommands::saveDialog()
     return m_save;
 }
 
-QString FileCommands::startFolder() const { return m_open.folder(); }
+QString FileCommands::startFolder() const { return m_open().folder(); }
 
 // ---------------------------------------------------------------------------------------------
 // Open/Import
@@ -69,9 +69,9 @@ QString FileCommands::startFolder() const { return m_open.folder(); }
 // Loads the open dialog's selected file onto the canvas; returns the reason on failure.
 QString FileCommands::loadSelected()
 {
-    const QString name = m_open.selectedFile();
+    const QString name = m_open().selectedFile();
     if (name.isEmpty()) return QStringLiteral("No file is selected.");
-    const QString path = m_open.selectedPath();
+    const QString path = m_open().selectedPath();
     const LoadedPicture picture = load_picture(path);
     if (!picture.ok()) return picture.error;
 
@@ -93,7 +93,7 @@ QString FileCommands::loadSelected()
 void FileCommands::openImport()
 {
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
-    while (m_open.exec() == QDialog::Accepted) {
+    while (m_open().exec() == QDialog::Accepted) {
         const QString error = loadSelected();
         if (error.isEmpty()) break;
         show_message(m_parent, QStringLiteral("Error. ") + error);

@@ -33,9 +33,12 @@ public:
     // The current command of a viewer setting ("ANSviewer", "PCBviewer", "BASviewer").
     using ViewerCommand = std::function<QString(const char *key)>;
 
+    // The open dialog, which the application may create only when it is first asked for.
+    using OpenDialogSource = std::function<OpenDialog &()>;
+
     // `parent` is the main window: the messages and the save dialog open over it. Without a
     // viewer source the default commands are used.
-    FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialog &openDialog,
+    FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialogSource openDialog,
                  ViewerCommand viewerCommand = {});
 
     void setViewerCommand(ViewerCommand viewerCommand);
@@ -73,7 +76,7 @@ private:
     Document &m_document;
     Cues &m_cues;
     QWidget *m_parent;
-    OpenDialog &m_open;
+    OpenDialogSource m_open;
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
     QPointer<PreviewWindow> m_preview;

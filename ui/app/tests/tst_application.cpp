@@ -60,6 +60,8 @@ private slots:
     void cues_data();
     void cues();
     void settingsFileFillsTheDialogsAndIsWrittenBack();
+    void settingsOfDialogsNeverOpenedAreWrittenAsLoaded_data();
+    void settingsOfDialogsNeverOpenedAreWrittenAsLoaded();
     void splashPaintedBeforeSettingsLoad();
 
 private:
@@ -77,11 +79,16 @@ void TestApplication::startsWithDialogsHidden()
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));
     QCOMPARE(m_app->document().fileTitle(), QString("UNTITLED"));
-    for (const char *name : {"frmText", "frmDither"}) {
+    for (const char *name : {"frmOptions", "frmDither"}) {
         QWidget *d = w.findChild<QWidget *>(name);
         QVERIFY2(d, name);
         QVERIFY(!d->isVisible());
     }
+    // The first paint does not wait for these: they are made on first use.
+    for (const char *name : {"frmText", "frmLoadBMP", "frmAbout"})
+        QVERIFY2(!w.findChild<QWidget *>(name), name);
+    QCOMPARE(m_app->textDialog().objectName(), QString("frmText"));
+    QCOMPARE(w.findChild<QWidget *>("frmText"), &m_app->textDialog());
 }
 
 void TestApplication::textToolRunsTheTextDialog()
@@ -208,8 +215,8 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     m_app = std::make_unique<Application>();
     m_app->start();
     MainWindow &w = m_app->mainWindow();
-    auto *text = w.findChild<TextDialog *>("frmText");
-    auto *open = w.findChild<OpenDialog *>("frmLoadBMP");
+    auto *text = &m_app->textDialog();   // made now: the settings held for it are set
+    auto *open = &m_app->openDialog();
     auto *prefs = w.findChild<PreferencesDialog *>("frmOptions");
     auto *resample = w.findChild<ResampleDialog *>("frmDither");
     QVERIFY(text && open && prefs && resample);
@@ -227,6 +234,51 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
     QCOMPARE(f.readAll(), expected);
+}
+
+// The text and open dialogs are made on first use. A run that never opens them writes the
+// settings file exactly as a run that made them at the start: values the controls refuse fall
+// back the same way, and the lines are kept byte for byte.
+void TestApplication::settingsOfDialogsNeverOpenedAreWrittenAsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("all valid") << QByteArray("[Options]\r\nPreview_Toggle=1\r\n[Text Tool]\r\nFont=0\r\nFontSize=6\r\n"
+                                             "Text=HELLO\r\nTextStyle= 3\r\n");
+    QTest::newRow("refused and odd") << QByteArray("[Text Tool]\r\nFontSize=99\r\nFont=-7\r\nText=  spaced  \r\n"
+                                                   "TextStyle=12\r\n[Options]\r\nPreview_Toggle= 0 \r\nX=y\r\n");
+    QTest::newRow("no file") << QByteArray();
+}
+
+void TestApplication::settingsOfDialogsNeverOpenedAreWrittenAsLoaded()
+{
+    QFETCH(QByteArray, stored);
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    const auto run = [&](bool openEarly) {
+        QFile::remove(ini);
+        if (!stored.isEmpty()) {
+            QFile f(ini);
+            if (!f.open(QIODevice::WriteOnly)) return QByteArray("<not written>");
+            f.write(stored);
+        }
+        m_app = std::make_unique<Application>();
+        m_app->start();
+        if (openEarly) {   // as if they had been made before the settings were loaded
+            m_app->textDialog();
+            m_app->openDialog();
+        } else if (m_app->mainWindow().findChild<QWidget *>("frmText")
+                   || m_app->mainWindow().findChild<QWidget *>("frmLoadBMP")) {
+            return QByteArray("<made at the start>");
+        }
+        m_app->quit_program();
+        m_app.reset();
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    };
+    const QByteArray opened = run(true);
+    const QByteArray neverOpened = run(false);
+    QVERIFY(neverOpened.contains("[Text Tool]"));
+    QCOMPARE(neverOpened, opened);
 }
 
 // The splash is on screen (painted) before the settings load, and gone once the main window is up.
@@ -264,7 +316,7 @@ void TestApplication::splashPaintedBeforeSettingsLoad()
 
     QVERIFY(watch.paints > 0);
     QVERIFY2(watch.textAtFirstPaint != u"LOADED", "the splash was first painted after the settings had loaded");
-    QCOMPARE(m_app->mainWindow().findChild<TextDialog *>("frmText")->text(), QString("LOADED"));
+    QCOMPARE(m_app->textDialog().text(), QString("LOADED"));
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(w->objectName() != u"frmStart" || !w->isVisible());
 }

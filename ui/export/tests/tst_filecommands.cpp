@@ -120,7 +120,7 @@ class TstFileCommands : public QObject {
         OpenDialog open{cues, doc, &main};
         QStringList viewerKeys;
         QString viewer;
-        FileCommands files{doc, cues, &main, open, [this](const char *key) {
+        FileCommands files{doc, cues, &main, [this]() -> OpenDialog & { return open; }, [this](const char *key) {
                                viewerKeys << QString::fromLatin1(key);
                                return viewer;
                            }};
