@@ -9,7 +9,27 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace kpx;
+
+namespace {
+
+// The processor time of one run, the best of five: on a busy machine the wall time says more
+// about the neighbours than about the code.
+template <typename F>
+void report_cpu_time(const char *what, F run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const std::clock_t start = std::clock();
+        run();
+        best = std::min(best, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+    }
+    qInfo("%s: %.0f ms of processor time", what, best);
+}
+
+} // namespace
 
 class BenchOpen : public QObject {
     Q_OBJECT
@@ -53,6 +73,7 @@ private slots:
 
     void openFitted()
     {
+        report_cpu_time("open fitted", [this] { load_picture(m_jpeg, Placement::FitToArea); });
         QBENCHMARK {
             const LoadedPicture picture = load_picture(m_jpeg, Placement::FitToArea);
             QVERIFY(picture.ok());
@@ -61,6 +82,7 @@ private slots:
 
     void decodeOnly()
     {
+        report_cpu_time("decode", [this] { load_picture(m_jpeg); });
         QBENCHMARK {
             const LoadedPicture picture = load_picture(m_jpeg);
             QVERIFY(picture.ok());
@@ -69,6 +91,7 @@ private slots:
 
     void scaleOnly()
     {
+        report_cpu_time("scale", [this] { fit_to_area(m_decoded); });
         QBENCHMARK {
             const QImage fitted = fit_to_area(m_decoded);
             QVERIFY(!fitted.isNull());

@@ -68,43 +68,41 @@ QImage scale_area_average(const QImage &picture, QSize size)
 
     // Each input row is averaged across once, then added into the output rows it lies in
     // (one or two when making smaller). Colours are kept premultiplied by opacity.
-    std::vector<float> across(std::size_t(tw) * 4), sums(std::size_t(tw) * th * 4, 0.0f);
-    std::vector<float> line(std::size_t(w) * 4);
-    // For every input row, the output rows it belongs to and with what weight.
+    // Per input pixel along a row: the output columns it lies in and with what weight.
+    std::vector<int> firstColumn(static_cast<std::size_t>(w)), columnCount(static_cast<std::size_t>(w), 0);
+    std::vector<std::vector<float>> columnWeights(static_cast<std::size_t>(w));
+    for (int ox = 0; ox < tw; ++ox) {
+        const Span &span = columns[std::size_t(ox)];
+        for (std::size_t k = 0; k < span.weights.size(); ++k) {
+            const std::size_t x = std::size_t(span.first) + k;
+            if (columnCount[x]++ == 0) firstColumn[x] = ox;
+            columnWeights[x].push_back(span.weights[k]);
+        }
+    }
     std::vector<std::vector<std::pair<int, float>>> rowUse(static_cast<std::size_t>(h));
     for (int oy = 0; oy < th; ++oy) {
         const Span &span = rows[std::size_t(oy)];
         for (std::size_t k = 0; k < span.weights.size(); ++k)
             rowUse[std::size_t(span.first) + k].emplace_back(oy, span.weights[k]);
     }
+    std::vector<float> across(std::size_t(tw) * 4), sums(std::size_t(tw) * th * 4, 0.0f);
     for (int y = 0; y < h; ++y) {
         if (rowUse[std::size_t(y)].empty()) continue;
+        std::fill(across.begin(), across.end(), 0.0f);
         const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb p = in[x];
-            const float a = alpha ? qAlpha(p) / 255.0f : 1.0f;
-            float *o = &line[std::size_t(x) * 4];
-            o[0] = lin[std::size_t(qRed(p))] * a;
-            o[1] = lin[std::size_t(qGreen(p))] * a;
-            o[2] = lin[std::size_t(qBlue(p))] * a;
-            o[3] = a;
-        }
-        for (int ox = 0; ox < tw; ++ox) {
-            const Span &span = columns[std::size_t(ox)];
-            float r = 0, g = 0, b = 0, a = 0;
-            const float *src = &line[std::size_t(span.first) * 4];
-            for (float weight : span.weights) {
-                r += src[0] * weight;
-                g += src[1] * weight;
-                b += src[2] * weight;
-                a += src[3] * weight;
-                src += 4;
+            const float a = alpha ? qAlpha(p) * (1.0f / 255.0f) : 1.0f;
+            const float r = lin[std::size_t(qRed(p))] * a, g = lin[std::size_t(qGreen(p))] * a,
+                        b = lin[std::size_t(qBlue(p))] * a;
+            float *o = &across[std::size_t(firstColumn[std::size_t(x)]) * 4];
+            for (float weight : columnWeights[std::size_t(x)]) {
+                o[0] += r * weight;
+                o[1] += g * weight;
+                o[2] += b * weight;
+                o[3] += a * weight;
+                o += 4;
             }
-            float *o = &across[std::size_t(ox) * 4];
-            o[0] = r;
-            o[1] = g;
-            o[2] = b;
-            o[3] = a;
         }
         for (const auto &[oy, weight] : rowUse[std::size_t(y)]) {
             float *sum = &sums[std::size_t(oy) * tw * 4];
