@@ -15,10 +15,10 @@ namespace kpx {
 // the result is Format_ARGB32 when the picture has transparency, Format_RGB32 otherwise.
 QImage scale_area_average(const QImage &picture, QSize size);
 
-// The picture as the canvas gets it when fitting: one larger than the exported 78 x 46 is
-// scaled down with its proportions and centred on a transparent 78 x 46 picture (the canvas
-// background shows around it and through its transparent parts); one that fits already comes
-// back unchanged, so it keeps its place at the top-left corner.
+// The picture as the canvas gets it when fitting: one larger than the 80 x 48 canvas is scaled
+// down with its proportions to fit the exported 78 x 46 and centred on a transparent 78 x 46
+// picture (the canvas background shows around it and through its transparent parts); one that
+// fits on the canvas comes back unchanged, so it keeps its place at the top-left corner.
 QImage fit_to_area(const QImage &picture);
 
 // A picture already drawn at the fitted size of `box` (metafiles, SVG), placed as fit_to_area

@@ -24,7 +24,8 @@ struct LoadedPicture {
 // message, never as an exception or a crash.
 //
 // With Placement::FitToArea the picture comes back as the canvas gets it when fitting (see
-// fit_to_area in fit.h): one larger than the exported area is scaled down and centred there.
+// fit_to_area in fit.h): one larger than the canvas is scaled down and centred in the exported
+// area.
 // Metafiles and SVG drawings are then drawn at the fitted size rather than drawn large and
 // shrunk, and the budget applies to the size they are drawn at.
 enum class Placement { NaturalSize, FitToArea };

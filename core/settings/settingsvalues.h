@@ -16,8 +16,9 @@ inline constexpr char kSettingsFileName[] = "KPX.INI";
 enum class SettingKey {
     PCBviewer, ANSviewer, BASviewer, PreviewToggle, SoundToggle, VoiceToggle, SigTag,
     SigTagToggle, Font, FontSize, Text, TextStyle,
+    FitToCanvas, Recent1, Recent2, Recent3, Recent4, Recent5,
 };
-inline constexpr int kSettingCount = 12;
+inline constexpr int kSettingCount = 18;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -38,7 +39,8 @@ struct SettingInfo {
     SettingWrite write;
 };
 
-// The twelve keys in file order: the "Options" keys, then the "Text Tool" keys.
+// The keys in file order: the "Options" keys, the "Text Tool" keys, then our own "KPX" keys
+// (the open dialog's "Fit to canvas" and the recent files), which older files do not have.
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

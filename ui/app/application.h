@@ -27,6 +27,9 @@ public:
     void start();
     // Saves the settings, hides the main window and ends the event loop.
     void quit_program();
+    // Opens a picture file as File > Open/Import does (the command line's FILE); a file that
+    // cannot be opened is reported over the canvas as it was.
+    bool openFile(const QString &path);
 
     AppState &state() { return m_state; }
     MainWindow &mainWindow() { return *m_main; }
@@ -36,6 +39,7 @@ private:
     void createDialogs();
     void connectCommands();
     void bindSettings();
+    void showRecentFiles(const QStringList &files);
 
     AppState m_state;
     std::unique_ptr<MainWindow> m_main;

@@ -28,6 +28,13 @@ inline constexpr MenuEntry kMenu[] = {
     {"sep", "mnuFile", "-", nullptr},
     {"mnuOptions", "mnuFile", "&Preferences...", nullptr},
     {"sep2", "mnuFile", "-", nullptr},
+    // The recent files, shown when there are any (captions set at run time).
+    {"mnuRecent_0", "mnuFile", "1", nullptr, false, false},
+    {"mnuRecent_1", "mnuFile", "2", nullptr, false, false},
+    {"mnuRecent_2", "mnuFile", "3", nullptr, false, false},
+    {"mnuRecent_3", "mnuFile", "4", nullptr, false, false},
+    {"mnuRecent_4", "mnuFile", "5", nullptr, false, false},
+    {"sepRecent", "mnuFile", "-", nullptr, false, false},
     {"mnuExit", "mnuFile", "E&xit", nullptr},
     {"mnuEdit", nullptr, "&Edit", nullptr, true},
     {"mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},

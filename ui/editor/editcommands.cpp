@@ -2,6 +2,7 @@
 
 #include "ui/common/appstate.h"
 #include "ui/editor/editorhost.h"
+#include "core/imaging/fit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,10 +34,14 @@ void EditCommands::copy()
 void EditCommands::paste()
 {
     m_state.cues.play_sound_cue(1);
-    const QImage picture = QGuiApplication::clipboard()->image();
+    pastePicture(QGuiApplication::clipboard()->image());
+}
+
+void EditCommands::pastePicture(const QImage &picture)
+{
     if (picture.isNull()) return;
-    // Only the part that can show is kept, however large the clipboard's picture.
-    m_state.sample.setBasePicture(picture);
+    // Only the part that can show is kept, however large the picture.
+    m_state.sample.setBasePicture(fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture);
     m_host.update_view();
     m_host.check_colors();
 }

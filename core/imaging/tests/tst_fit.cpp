@@ -53,8 +53,9 @@ class TstFit : public QObject {
 private slots:
     void initTestCase() { set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf")); }
 
-    // A solid picture put on the canvas fitted covers exactly the box, centred in the exported
-    // 78 x 46; the background shows around it and the two margin columns and rows stay free.
+    // A solid picture larger than the canvas, put on it fitted, covers exactly the box centred
+    // in the exported 78 x 46; the background shows around it and the two margin columns and
+    // rows stay free. Pictures that fit on the canvas stay as they are.
     void geometryOnTheCanvas_data()
     {
         QTest::addColumn<QSize>("picture");
@@ -62,7 +63,9 @@ private slots:
         QTest::newRow("wide") << QSize(400, 100) << QRect(0, 13, 78, 20);
         QTest::newRow("tall") << QSize(100, 400) << QRect(33, 0, 12, 46);   // 11.5 rounds up
         QTest::newRow("same shape as the area") << QSize(780, 460) << QRect(0, 0, 78, 46);
-        QTest::newRow("canvas-sized") << QSize(80, 48) << QRect(0, 0, 77, 46);
+        QTest::newRow("canvas-sized: stays") << QSize(80, 48) << QRect(0, 0, 80, 48);
+        QTest::newRow("over the area, within the canvas: stays") << QSize(79, 47) << QRect(0, 0, 79, 47);
+        QTest::newRow("a column wider than the canvas") << QSize(81, 48) << QRect(0, 0, 78, 46);
         QTest::newRow("wider only") << QSize(100, 10) << QRect(0, 19, 78, 8);
         QTest::newRow("a line") << QSize(10000, 1) << QRect(0, 22, 78, 1);
         QTest::newRow("smaller: stays at the top-left") << QSize(32, 20) << QRect(0, 0, 32, 20);

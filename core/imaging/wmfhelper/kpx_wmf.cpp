@@ -1,6 +1,6 @@
 // kpx-wmf: draws the metafile on standard input and writes the page to standard output as
 // PNG; the exit code says how it went (see metafilerender.h). With --fit, a metafile larger
-// than the canvas's exported area is drawn at its fitted size there. Started by the picture loader
+// than the canvas is drawn at its fitted size in the exported area. Started by the picture loader
 // for each metafile, and given little: an address space that holds one page of the budget
 // with room for the reader, a few seconds of processor time, no core file.
 #include "core/imaging/picturebudget.h"
