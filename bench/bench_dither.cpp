@@ -28,10 +28,15 @@ void BenchDither::reduce_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
-    static const char *names[] = {"nearest", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered"};
+    QTest::addColumn<bool>("paired");
+    static const char *names[] = {"nearest", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
+    static_assert(std::size(names) == kDitherMethodCount);
     for (int m = 0; m < kDitherMethodCount; ++m)
-        QTest::newRow(names[m]) << m << 0 << 0;
-    QTest::newRow("jarvis +250/-100") << int(DitherMethod::JarvisJudiceNinke) << 250 << -100;
+        QTest::newRow(names[m]) << m << 0 << 0 << false;
+    QTest::newRow("jarvis +250/-100") << int(DitherMethod::JarvisJudiceNinke) << 250 << -100 << false;
+    // Paired cells; Best must stay under 100 ms for a canvas.
+    QTest::newRow("floyd paired") << int(DitherMethod::FloydSteinberg) << 0 << 0 << true;
+    QTest::newRow("best paired") << int(DitherMethod::Best) << 0 << 0 << true;
 }
 
 void BenchDither::reduce()
@@ -39,10 +44,12 @@ void BenchDither::reduce()
     QFETCH(int, method);
     QFETCH(int, brightness);
     QFETCH(int, contrast);
+    QFETCH(bool, paired);
     const QImage picture = canvas_picture();
     QImage out;
     QBENCHMARK {
-        out = reduce_to_console(picture, DitherMethod(method), brightness, contrast);
+        out = reduce_to_console(picture, DitherMethod(method), brightness, contrast,
+                                paired ? CellPairing::Paired : CellPairing::Free);
     }
     QCOMPARE(out.size(), picture.size());
 }

@@ -6,10 +6,21 @@
 #include "core/imaging/dither.h"
 #include "core/imaging/pictureloader.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace kpx;
 
@@ -17,69 +28,15 @@ namespace {
 
 enum Exit { ExitOk = 0, ExitUsage = 1, ExitInput = 2, ExitInvalidColor = 3, ExitWrite = 4 };
 
-const char kHelp[] =
-    "Usage: kpx-convert --format FORMAT [OPTIONS] INPUT OUTPUT\n"
-    "       kpx-convert --check [OPTIONS] INPUT\n"
-    "\n"
-    "Turns a picture into a text-mode console screen, byte for byte as KPX exports it.\n"
-    "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
-    "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
-    "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
-    "\n"
-    "Options:\n"
-    "  --format FORMAT   the console screen to write:\n"
-    "                      ans46  ANSI, one pixel per cell (46 lines of full blocks)\n"
-    "                      ans23  ANSI, two pixels per cell (23 lines of half blocks)\n"
-    "                      pcb23  PCBoard @X codes, two pixels per cell\n"
-    "                      bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
-    "                      pcb46  PCBoard @X codes, one pixel per cell\n"
-    "                      bas46  Visual Basic for DOS subroutine, one pixel per cell\n"
-    "  --check           report whether the picture needs colour reduction and how many\n"
-    "                    paired cells would lose brightness; writes nothing. Prints:\n"
-    "                      reduction_needed=yes|no\n"
-    "                      first_invalid=X,Y        (only when reduction is needed)\n"
-    "                      paired_downgrades=N      (cells before the first invalid pixel)\n"
-    "  --background N    background colour, console colour 0-15 (default 0, black)\n"
-    "  --dither METHOD   reduce the canvas to the 16 console colours first, as Edit > Resample\n"
-    "                    does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
-    "                    burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
-    "                    (Jarvis-Judice-Ninke) or ordered (8 x 8 Bayer matrix)\n"
-    "  --brightness N    -1000 (black) to 1000 (white), 0 changes nothing; implies a reduction\n"
-    "  --contrast N      -1000 (flat grey) to 1000 (two levels per channel), 0 changes nothing;\n"
-    "                    applied before the brightness; implies a reduction\n"
-    "                    (--brightness or --contrast without --dither reduce with \"none\")\n"
-    "  --fit             shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
-    "                    keeping its proportions, before it is placed on the canvas\n"
-    "                    (a photo in one command: --fit --dither floyd)\n"
-    "  -h, --help        show this help\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done (for --check: every exported pixel is a console colour)\n"
-    "  1  bad command line\n"
-    "  2  INPUT cannot be read as a picture\n"
-    "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
-    "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
-    "  4  OUTPUT cannot be written (an existing file stays as it was)\n";
-
 // The --dither names, in DitherType order.
 const QStringList kDitherNames = {
     QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
     QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
+    QStringLiteral("best"),
 };
 
-int fail(int code, const QString &message)
-{
-    std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(message));
-    return code;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-
+// What the command line asks for.
+struct Request {
     QString format;
     bool check = false;
     int background = 0;
@@ -87,107 +44,319 @@ int main(int argc, char **argv)
     bool reduce = false;
     int method = int(DitherMethod::Nearest);
     int brightness = 0, contrast = 0;
+    std::optional<bool> paired;   // unset: on for the paired formats and --check
+    QString outDir;               // batch: every INPUT to DIR/<name><extension>
     QStringList positional;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto value = [&](QString &out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            std::fputs(kHelp, stdout);
-            return ExitOk;
-        } else if (a == QLatin1String("--format")) {
-            if (!value(format)) return fail(ExitUsage, QStringLiteral("--format needs a value (try --help)"));
-        } else if (a.startsWith(QLatin1String("--format="))) {
-            format = a.mid(9);
-        } else if (a == QLatin1String("--check")) {
-            check = true;
-        } else if (a == QLatin1String("--background") || a.startsWith(QLatin1String("--background="))) {
-            QString v;
-            if (a.contains(QLatin1Char('='))) v = a.section(QLatin1Char('='), 1);
-            else if (!value(v)) return fail(ExitUsage, QStringLiteral("--background needs a value 0-15"));
-            bool ok = false;
-            background = v.toInt(&ok);
-            if (!ok || background < 0 || background > 15)
-                return fail(ExitUsage, QStringLiteral("--background must be a console colour 0-15, not \"%1\"").arg(v));
-        } else if (a == QLatin1String("--fit")) {
-            fit = true;
-        } else if (a == QLatin1String("--dither") || a.startsWith(QLatin1String("--dither="))) {
-            QString v;
-            if (a.contains(QLatin1Char('='))) v = a.section(QLatin1Char('='), 1);
-            else if (!value(v)) return fail(ExitUsage, QStringLiteral("--dither needs a method (try --help)"));
-            method = int(kDitherNames.indexOf(v));
-            if (method < 0)
-                return fail(ExitUsage, QStringLiteral("unknown dither method \"%1\" (%2)").arg(v, kDitherNames.join(QStringLiteral(", "))));
-            reduce = true;
-        } else if (a == QLatin1String("--brightness") || a.startsWith(QLatin1String("--brightness="))
-                   || a == QLatin1String("--contrast") || a.startsWith(QLatin1String("--contrast="))) {
-            const QString name = a.section(QLatin1Char('='), 0, 0);
-            QString v;
-            if (a.contains(QLatin1Char('='))) v = a.section(QLatin1Char('='), 1);
-            else if (!value(v)) return fail(ExitUsage, QStringLiteral("%1 needs a value -1000 to 1000").arg(name));
-            bool ok = false;
-            const int n = v.toInt(&ok);
-            if (!ok || n < -1000 || n > 1000)
-                return fail(ExitUsage, QStringLiteral("%1 must be -1000 to 1000, not \"%2\"").arg(name, v));
-            (name == QLatin1String("--brightness") ? brightness : contrast) = n;
-            reduce = true;
-        } else if (a == QLatin1String("--")) {
-            positional += args.mid(i + 1);
-            break;
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return fail(ExitUsage, QStringLiteral("unknown option %1 (try --help)").arg(a));
-        } else {
-            positional += a;
-        }
-    }
+};
 
-    const ExportFormatInfo *info = nullptr;
-    if (check == !format.isEmpty())
-        return fail(ExitUsage, QStringLiteral("give either --format FORMAT or --check (try --help)"));
-    if (!check) {
-        info = export_format_by_cli_name(format.toLatin1());
-        if (!info) return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46)").arg(format));
-    }
-    if (positional.size() != (check ? 1 : 2))
-        return fail(ExitUsage, check ? QStringLiteral("--check needs one INPUT file")
-                                     : QStringLiteral("give one INPUT and one OUTPUT file"));
+// A whole number in [low, high] or an error message.
+QString read_number(const QString &name, const QString &value, int low, int high, int &out)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < low || n > high)
+        return QStringLiteral("%1 must be %2 to %3, not \"%4\"").arg(name).arg(low).arg(high).arg(value);
+    out = n;
+    return {};
+}
 
-    const QString input = positional[0];
+// One option: its names, the name of its value (empty for a switch), its help text (the lines
+// after the first are indented by the help page) and what it does to the request; apply returns
+// an error message, empty when the value is good.
+struct OptionRow {
+    QStringList names;
+    QString valueName;
+    const char *help;
+    std::function<QString(Request &, const QString &)> apply;
+};
+
+const std::vector<OptionRow> &option_table()
+{
+    static const std::vector<OptionRow> rows = {
+        {{QStringLiteral("format")}, QStringLiteral("FORMAT"),
+         "the console screen to write:\n"
+         "  ans46  ANSI, one pixel per cell (46 lines of full blocks)\n"
+         "  ans23  ANSI, two pixels per cell (23 lines of half blocks)\n"
+         "  pcb23  PCBoard @X codes, two pixels per cell\n"
+         "  bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
+         "  pcb46  PCBoard @X codes, one pixel per cell\n"
+         "  bas46  Visual Basic for DOS subroutine, one pixel per cell",
+         [](Request &r, const QString &v) { r.format = v; return QString(); }},
+        {{QStringLiteral("check")}, {},
+         "report whether the picture needs colour reduction and how many\n"
+         "paired cells would lose brightness; writes nothing. Prints:\n"
+         "  reduction_needed=yes|no\n"
+         "  first_invalid=X,Y        (only when reduction is needed)\n"
+         "  paired_downgrades=N      (cells before the first invalid pixel)",
+         [](Request &r, const QString &) { r.check = true; return QString(); }},
+        {{QStringLiteral("background")}, QStringLiteral("N"),
+         "background colour, console colour 0-15 (default 0, black)",
+         [](Request &r, const QString &v) {
+             bool ok = false;
+             r.background = v.toInt(&ok);
+             return ok && r.background >= 0 && r.background <= 15
+                 ? QString()
+                 : QStringLiteral("--background must be a console colour 0-15, not \"%1\"").arg(v);
+         }},
+        {{QStringLiteral("dither")}, QStringLiteral("METHOD"),
+         "reduce the canvas to the 16 console colours first, as Edit > Resample\n"
+         "does: none (nearest colour), floyd (Floyd-Steinberg), stucki,\n"
+         "burkes, sierra, stevenson (Stevenson-Arce), jarvis\n"
+         "(Jarvis-Judice-Ninke), ordered (8 x 8 Bayer matrix) or best\n"
+         "(Floyd-Steinberg refined until the blurred picture is closest; slow)",
+         [](Request &r, const QString &v) {
+             r.method = int(kDitherNames.indexOf(v));
+             r.reduce = true;
+             return r.method >= 0 ? QString()
+                                  : QStringLiteral("unknown dither method \"%1\" (%2)").arg(v, kDitherNames.join(QStringLiteral(", ")));
+         }},
+        {{QStringLiteral("brightness")}, QStringLiteral("N"),
+         "-1000 (black) to 1000 (white), 0 changes nothing; implies a reduction",
+         [](Request &r, const QString &v) {
+             r.reduce = true;
+             return read_number(QStringLiteral("--brightness"), v, -1000, 1000, r.brightness);
+         }},
+        {{QStringLiteral("contrast")}, QStringLiteral("N"),
+         "-1000 (flat grey) to 1000 (two levels per channel), 0 changes nothing;\n"
+         "applied before the brightness; implies a reduction\n"
+         "(--brightness or --contrast without --dither reduce with \"none\")",
+         [](Request &r, const QString &v) {
+             r.reduce = true;
+             return read_number(QStringLiteral("--contrast"), v, -1000, 1000, r.contrast);
+         }},
+        {{QStringLiteral("paired")}, {},
+         "reduce with paired cells: the lower pixel of each cell of two stacked\n"
+         "pixels takes only colours the cell can show beside the upper one, so a\n"
+         "paired export has no downgraded cells. On by itself for ans23, pcb23,\n"
+         "bas23 and --check",
+         [](Request &r, const QString &) { r.paired = true; return QString(); }},
+        {{QStringLiteral("no-paired")}, {},
+         "reduce every pixel freely, even for a paired format",
+         [](Request &r, const QString &) { r.paired = false; return QString(); }},
+        {{QStringLiteral("out-dir")}, QStringLiteral("DIR"),
+         "convert every INPUT (one or more, no OUTPUT) to DIR/NAME.EXT, NAME the\n"
+         "input's name without its extension, EXT the format's (.ANS, .PCB, .BAS);\n"
+         "several at once. A failure is reported on its own line and the others\n"
+         "go on; the exit status is the highest of them",
+         [](Request &r, const QString &v) {
+             r.outDir = v;
+             return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
+         }},
+        {{QStringLiteral("fit")}, {},
+         "shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
+         "keeping its proportions, before it is placed on the canvas\n"
+         "(a photo in one command: --fit --dither floyd)",
+         [](Request &r, const QString &) { r.fit = true; return QString(); }},
+        {{QStringLiteral("h"), QStringLiteral("help")}, {}, "show this help", nullptr},
+    };
+    return rows;
+}
+
+// The help page, built from the option table.
+QString help_text()
+{
+    QString text = QStringLiteral(
+        "Usage: kpx-convert --format FORMAT [OPTIONS] INPUT OUTPUT\n"
+        "       kpx-convert --format FORMAT [OPTIONS] --out-dir DIR INPUT...\n"
+        "       kpx-convert --check [OPTIONS] INPUT\n"
+        "\n"
+        "Turns a picture into a text-mode console screen, byte for byte as KPX exports it.\n"
+        "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
+        "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
+        "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
+        "\n"
+        "Options:\n");
+    constexpr int column = 20;
+    for (const OptionRow &row : option_table()) {
+        QStringList names;
+        for (const QString &n : row.names) names += (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString head = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+        if (!row.valueName.isEmpty()) head += QLatin1Char(' ') + row.valueName;
+        const QStringList lines = QString::fromUtf8(row.help).split(QLatin1Char('\n'));
+        text += head.leftJustified(column - 2) + QStringLiteral("  ") + lines.first() + QLatin1Char('\n');
+        for (const QString &line : lines.mid(1)) text += QString(column, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    }
+    text += QStringLiteral(
+        "\n"
+        "Exit status:\n"
+        "  0  done (for --check: every exported pixel is a console colour)\n"
+        "  1  bad command line\n"
+        "  2  INPUT cannot be read as a picture\n"
+        "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
+        "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
+        "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
+        "With --out-dir, the highest status of all the inputs.\n");
+    return text;
+}
+
+int fail(int code, const QString &message)
+{
+    std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(message));
+    return code;
+}
+
+// Parses the command line into `request`; returns an exit status when the run ends here
+// (help shown or a bad command line), nothing when it goes on.
+std::optional<int> parse(const QStringList &arguments, Request &request)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionRow &row : option_table())
+        parser.addOption(QCommandLineOption(row.names, QString(), row.valueName));
+    if (!parser.parse(arguments))
+        return fail(ExitUsage, parser.errorText() + QStringLiteral(" (try --help)"));
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(help_text()), stdout);
+        return ExitOk;
+    }
+    for (const OptionRow &row : option_table()) {
+        if (!row.apply || !parser.isSet(row.names.first())) continue;
+        const QStringList values = row.valueName.isEmpty() ? QStringList{QString()} : parser.values(row.names.first());
+        for (const QString &value : values)
+            if (const QString error = row.apply(request, value); !error.isEmpty()) return fail(ExitUsage, error);
+    }
+    request.positional = parser.positionalArguments();
+    return std::nullopt;
+}
+
+// The outcome of one conversion: its exit status and the lines for standard error.
+struct Outcome {
+    int code = ExitOk;
+    QStringList messages;
+};
+
+// Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
+// --check, prints the check). Touches no shared state, so several run at once.
+Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QString &input, const QString &output,
+                    QByteArray *checkReport = nullptr)
+{
+    Outcome o;
+    auto failed = [&o](int code, const QString &message) {
+        o.code = code;
+        o.messages += message;
+        return o;
+    };
     const LoadedPicture picture = load_picture(input);
-    if (!picture.ok()) return fail(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
+    if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
 
     QImage image = picture.image;
-    if (fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
+    if (r.fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
         image = image.scaled(Canvas::ExportWidth, Canvas::ExportHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     Canvas canvas;
-    canvas.setBackgroundColor(console_rgb(background));
+    canvas.setBackgroundColor(console_rgb(r.background));
     canvas.setBasePicture(image);
-    if (reduce) {
+    if (r.reduce) {
         // As the resample dialog's OK: the whole canvas, background included, is reduced.
+        const bool paired = r.paired.value_or(r.check || info->paired);
         canvas.makeDrawnImageBase();
-        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast));
+        canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
+                                                paired ? CellPairing::Paired : CellPairing::Free));
     }
 
-    if (check) {
+    if (r.check) {
         const PairedCheck result = paired_downgrade_check(canvas);
-        std::printf("reduction_needed=%s\n", result.invalidAt ? "yes" : "no");
-        if (result.invalidAt) std::printf("first_invalid=%d,%d\n", result.invalidAt->x(), result.invalidAt->y());
-        std::printf("paired_downgrades=%d\n", result.downgrades);
-        return result.invalidAt ? ExitInvalidColor : ExitOk;
+        QByteArray &out = *checkReport;
+        out += "reduction_needed=" + QByteArray(result.invalidAt ? "yes" : "no") + '\n';
+        if (result.invalidAt) out += QStringLiteral("first_invalid=%1,%2\n").arg(result.invalidAt->x()).arg(result.invalidAt->y()).toLatin1();
+        out += "paired_downgrades=" + QByteArray::number(result.downgrades) + '\n';
+        o.code = result.invalidAt ? ExitInvalidColor : ExitOk;
+        return o;
     }
 
-    const QString output = positional[1];
     const ExportResult result = write_export(info->format, canvas);
     if (const QString error = save_bytes(output, result.bytes); !error.isEmpty())
-        return fail(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
+        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
     if (result.invalidColor)
-        return fail(ExitInvalidColor, QStringLiteral("Invalid Color. (pixel %1,%2 is not one of the 16 console colours; partial file written)")
-                                          .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
+        return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
+                                            .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
+                                            .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
     if (result.downgrades > 0 && info->reportsDowngrades)
-        std::fprintf(stderr, "kpx-convert: Warning -- %d partial color downgrade(s).\n", result.downgrades);
-    return ExitOk;
+        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
+                          .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
+    return o;
+}
+
+// --out-dir: every input on the next free core, each failure on its own line as it comes,
+// a progress line on standard error when that is a terminal.
+int convert_batch(const Request &r, const ExportFormatInfo *info)
+{
+    const QDir dir(r.outDir);
+    if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
+    const QStringList &inputs = r.positional;
+    const int count = int(inputs.size());
+    // Two inputs of the same name would write one file: the later ones are refused.
+    QStringList outputs;
+    std::vector<int> duplicateOf(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + QString::fromLatin1(info->extension));
+        const int first = int(outputs.indexOf(outputs[i]));
+        if (first < i) duplicateOf[size_t(i)] = first;
+    }
+
+    const bool progress = isatty(STDERR_FILENO);
+    std::mutex lock;
+    int worst = ExitOk, done = 0;
+    auto report = [&](const Outcome &o) {
+        std::lock_guard<std::mutex> guard(lock);
+        worst = std::max(worst, o.code);
+        ++done;
+        if (progress) std::fputs("\r\033[K", stderr);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        if (progress) std::fprintf(stderr, "%d/%d", done, count);
+    };
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++) {
+            if (duplicateOf[size_t(i)] >= 0) {
+                report({ExitWrite, {QStringLiteral("%1: not written, %2 writes %3").arg(inputs[i], inputs[duplicateOf[size_t(i)]], outputs[i])}});
+                continue;
+            }
+            report(convert_one(r, info, inputs[i], outputs[i]));
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool) t.join();
+    if (progress) std::fputs("\r\033[K", stderr);
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Request request;
+    if (const std::optional<int> done = parse(app.arguments(), request)) return *done;
+    const Request &r = request;
+
+    const ExportFormatInfo *info = nullptr;
+    if (r.check == !r.format.isEmpty())
+        return fail(ExitUsage, QStringLiteral("give either --format FORMAT or --check (try --help)"));
+    if (!r.check) {
+        info = export_format_by_cli_name(r.format.toLatin1());
+        if (!info) return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46)").arg(r.format));
+    }
+    if (!r.outDir.isEmpty()) {
+        if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));
+        if (r.positional.isEmpty()) return fail(ExitUsage, QStringLiteral("--out-dir needs at least one INPUT file"));
+        return convert_batch(r, info);
+    }
+    if (r.positional.size() != (r.check ? 1 : 2))
+        return fail(ExitUsage, r.check ? QStringLiteral("--check needs one INPUT file")
+                                     : QStringLiteral("give one INPUT and one OUTPUT file"));
+
+    if (!r.check) {
+        const Outcome o = convert_one(r, info, r.positional[0], r.positional[1]);
+        for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+        return o.code;
+    }
+    QByteArray report;
+    const Outcome o = convert_one(r, info, r.positional[0], QString(), &report);
+    std::fputs(report.constData(), stdout);
+    for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
+    return o.code;
 }

@@ -3,10 +3,10 @@
 # Usage: scripts/deps.sh [run|test]
 set -euo pipefail
 
-build_pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libwmf-dev
+build_pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libwmf-dev zlib1g-dev
             qt6-image-formats-plugins libqt6svg6
             libgl-dev fonts-urw-base35 fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
-test_pkgs=(xvfb xauth xdotool pulseaudio pulseaudio-utils clang libclang-rt-14-dev chafa)
+test_pkgs=(xvfb xauth xdotool pulseaudio pulseaudio-utils clang libclang-rt-14-dev chafa caca-utils)
 
 want=("${build_pkgs[@]}")
 [ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")

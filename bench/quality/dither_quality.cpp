@@ -16,6 +16,7 @@
 #include "core/imaging/dither.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace kpx;
@@ -229,14 +231,39 @@ struct Photo {
     std::vector<Lab> ref;
 };
 
-const char *kMethodNames[kDitherMethodCount] = {"nearest", "floyd", "stucki", "burkes",
-                                                "sierra", "stevenson", "jarvis", "ordered"};
+const char *kMethodNames[kDitherMethodCount] = {"nearest", "floyd", "stucki", "burkes", "sierra",
+                                                "stevenson", "jarvis", "ordered", "best"};
 
-double mean_score(const std::vector<Photo> &photos, DitherMethod m, const DitherTuning &t)
+// The picture as a paired (23-line) export shows it: every cell of two stacked pixels through
+// the paired cell rule, a downgraded cell showing its upper pixel in the normal colour.
+QImage through_ans23(const QImage &img, int *downgrades = nullptr)
+{
+    QImage out = img.copy();
+    int count = 0;
+    for (int y = 0; y + 1 < img.height(); y += 2)
+        for (int x = 0; x < img.width(); ++x) {
+            const PairedCell c = pair_cell(console_color_of_rgb(img.pixel(x, y)), console_color_of_rgb(img.pixel(x, y + 1)),
+                                           PairVariant::Paired);
+            const int fg = c.attribute.foreground, bg = c.attribute.background;
+            int upper = bg, lower = bg;
+            if (c.glyph == GlyphFull) upper = lower = fg;
+            else if (c.glyph == GlyphLower) lower = fg;
+            else if (c.glyph == GlyphUpper) upper = fg;
+            out.setPixel(x, y, console_rgb(upper));
+            out.setPixel(x, y + 1, console_rgb(lower));
+            count += c.downgraded;
+        }
+    if (downgrades) *downgrades = count;
+    return out;
+}
+
+double mean_score(const std::vector<Photo> &photos, DitherMethod m, const DitherTuning &t,
+                  CellPairing pairing = CellPairing::Free, bool ans23 = false)
 {
     double s = 0;
     for (const Photo &p : photos) {
-        const QImage out = reduce_to_console(p.scaled, m, 0, 0, t);
+        QImage out = reduce_to_console(p.scaled, m, 0, 0, pairing, t);
+        if (ans23) out = through_ans23(out);
         if (!only_console_colors(out)) {
             std::fprintf(stderr, "a reduced picture holds other colours\n");
             std::exit(2);
@@ -244,6 +271,40 @@ double mean_score(const std::vector<Photo> &photos, DitherMethod m, const Dither
         s += score(p.ref, out);
     }
     return s / double(photos.size());
+}
+
+// Pictures no setting was chosen on: smooth colour fields, ramps and a few edges, made from a
+// fixed seed (--synthetic N).
+QImage synthetic_picture(int seed)
+{
+    std::mt19937 rng(unsigned(seed) * 7919u + 17u);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    QImage img(W * 4, H * 4, QImage::Format_RGB32);
+    // A sum of a few random plane waves per channel, plus two discs with hard edges.
+    struct Wave { double fx, fy, ph, amp; };
+    std::array<std::array<Wave, 4>, 3> waves;
+    for (auto &ch : waves)
+        for (Wave &w : ch) w = {u(rng) * 0.05, u(rng) * 0.05, u(rng) * 6.283, 0.1 + 0.25 * u(rng)};
+    const double base[3] = {u(rng), u(rng), u(rng)};
+    struct Disc { double x, y, r; QRgb c; };
+    Disc discs[2];
+    for (Disc &d : discs)
+        d = {u(rng) * img.width(), u(rng) * img.height(), 20 + u(rng) * 60,
+             qRgb(int(u(rng) * 255), int(u(rng) * 255), int(u(rng) * 255))};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            int c[3];
+            for (int k = 0; k < 3; ++k) {
+                double v = base[k] - 0.5;
+                for (const Wave &w : waves[k]) v += w.amp * std::sin(w.fx * x + w.fy * y + w.ph);
+                c[k] = std::clamp(int(std::lround((v + 0.5) * 255)), 0, 255);
+            }
+            QRgb p = qRgb(c[0], c[1], c[2]);
+            for (const Disc &d : discs)
+                if (std::hypot(x - d.x, y - d.y) < d.r) p = d.c;
+            img.setPixel(x, y, p);
+        }
+    return img;
 }
 
 } // namespace
@@ -262,8 +323,14 @@ int main(int argc, char **argv)
     auto save = [&](const QImage &img, const QString &name) {
         if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
     };
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: dither_quality [--sweep] PHOTO...\n");
+    int synthetic = 0;   // --synthetic N: N made-up pictures instead of (or beside) the photos
+    if (const qsizetype i = files.indexOf(QStringLiteral("--synthetic")); i >= 0 && i + 1 < files.size()) {
+        synthetic = files[i + 1].toInt();
+        files.remove(i, 2);
+    }
+    const bool noChafa = files.removeAll(QStringLiteral("--no-chafa")) > 0;
+    if (files.isEmpty() && synthetic <= 0) {
+        std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
         return 1;
     }
     QTemporaryDir tmp;
@@ -283,6 +350,12 @@ int main(int argc, char **argv)
         p.ref = blurred_lab(p.scaled);
         photos.push_back(std::move(p));
     }
+    for (int i = 0; i < synthetic; ++i) {
+        Photo p{QStringLiteral("synthetic-%1").arg(i),
+                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
     if (photos.empty()) return 1;
 
     if (sweep) {
@@ -294,8 +367,8 @@ int main(int argc, char **argv)
                     for (float scale : {1.0f, 0.9f, 0.8f})
                         for (float limit : {-1.0f, 0.5f, 0.25f, 0.1f}) {
                             DitherTuning t;
-                            t.space = sp;
-                            t.distance = d;
+                            t.space = t.pointSpace = sp;
+                            t.distance = t.pointDistance = d;
                             t.serpentine = serp;
                             t.errorScale = scale;
                             t.valueLimit = limit;
@@ -314,8 +387,8 @@ int main(int argc, char **argv)
             for (ColorDistance d : {ColorDistance::Rgb, ColorDistance::Oklab, ColorDistance::Cielab})
                 for (float spread : {0.1f, 0.15f, 0.2f, 0.25f, 0.35f, 0.5f}) {
                     DitherTuning t;
-                    t.space = sp;
-                    t.distance = d;
+                    t.pointSpace = sp;
+                    t.pointDistance = d;
                     t.orderedSpread = spread;
                     std::printf("| %s | %s | %.2f | %.3f |\n", sp == WorkingSpace::Linear ? "linear" : "gamma",
                                 d == ColorDistance::Rgb ? "rgb" : d == ColorDistance::Oklab ? "oklab" : "cielab",
@@ -350,7 +423,7 @@ int main(int argc, char **argv)
         p.scaled.save(png);
         save(p.scaled, p.name + QStringLiteral("-source"));
         for (int v = 0; v < kChafaVariants; ++v) {
-            const QImage c = chafa_pixels(png, chafaVariants[v]);
+            const QImage c = noChafa ? QImage() : chafa_pixels(png, chafaVariants[v]);
             if (c.isNull()) {
                 std::printf(" - |");
                 continue;
@@ -367,5 +440,60 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < total.size(); ++i)
         std::printf(counted[i] ? " **%.2f** |" : " - |", counted[i] ? total[i] / counted[i] : 0.0);
     std::printf("\n");
+
+    // What a paired (23-line) export shows: each method free and paired-aware, with the cells the
+    // export downgrades.
+    std::printf("\n## Through the ans23 file: every method free and with paired cells\n\n"
+                "| method | 78 x 46 | ans23 | downgraded cells | ans23, paired | downgraded cells |\n|---|---|---|---|---|---|\n");
+    for (int m = 0; m < kDitherMethodCount; ++m) {
+        double direct = 0, free = 0, paired = 0;
+        int freeDown = 0, pairedDown = 0;
+        for (const Photo &p : photos) {
+            const QImage f = reduce_to_console(p.scaled, DitherMethod(m));
+            const QImage pa = reduce_to_console(p.scaled, DitherMethod(m), 0, 0, CellPairing::Paired);
+            int d1 = 0, d2 = 0;
+            direct += score(p.ref, f);
+            free += score(p.ref, through_ans23(f, &d1));
+            paired += score(p.ref, through_ans23(pa, &d2));
+            freeDown += d1;
+            pairedDown += d2;
+        }
+        const double k = double(photos.size());
+        std::printf("| %s | %.2f | %.2f | %d | %.2f | %d |\n", kMethodNames[m], direct / k, free / k, freeDown, paired / k, pairedDown);
+        std::fflush(stdout);
+    }
+
+    // Per picture: Floyd-Steinberg as it is today beside the paired-aware methods, and the time
+    // Best takes (the fastest of five runs).
+    std::printf("\n## Per picture through the ans23 file\n\n"
+                "| picture | floyd | downgraded | floyd paired | best paired | downgraded | best ms |\n|---|---|---|---|---|---|---|\n");
+    double sum[3] = {}, worstMs = 0;
+    int down[2] = {};
+    for (const Photo &p : photos) {
+        int d0 = 0, d1 = 0;
+        const double fs = score(p.ref, through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg), &d0));
+        const double fsp = score(p.ref, through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg, 0, 0, CellPairing::Paired)));
+        QImage best;
+        double ms = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            best = reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired);
+            ms = std::min(ms, timer.nsecsElapsed() / 1e6);
+        }
+        save(best, p.name + QStringLiteral("-best-paired"));
+        const double bp = score(p.ref, through_ans23(best, &d1));
+        sum[0] += fs;
+        sum[1] += fsp;
+        sum[2] += bp;
+        down[0] += d0;
+        down[1] += d1;
+        worstMs = std::max(worstMs, ms);
+        std::printf("| %s | %.2f | %d | %.2f | %.2f | %d | %.1f |\n", qPrintable(p.name), fs, d0, fsp, bp, d1, ms);
+        std::fflush(stdout);
+    }
+    const double k = double(photos.size());
+    std::printf("| **mean** | **%.2f** | **%d** | **%.2f** | **%.2f** | **%d** | (slowest %.1f) |\n", sum[0] / k, down[0],
+                sum[1] / k, sum[2] / k, down[1], worstMs);
     return 0;
 }

@@ -1,5 +1,5 @@
-// kpx-convert's reduction options (--dither, --brightness, --contrast, --fit), run as a
-// separate process on real files.
+// kpx-convert's reduction options (--dither, --brightness, --contrast, --fit, --paired) and
+// batch conversion (--out-dir), run as a separate process on real files.
 #include "core/canvas/canvas.h"
 #include "core/color/consolecolor.h"
 #include "core/export/writers.h"
@@ -63,6 +63,11 @@ private slots:
     void badValues_data();
     void badValues();
     void helpListsOptions();
+    void pairedCells_data();
+    void pairedCells();
+    void batch();
+    void batchRefusals_data();
+    void batchRefusals();
 
 private:
     QTemporaryDir m_dir;
@@ -84,7 +89,8 @@ void TstKpxConvertDither::sameAsResample_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
     QTest::addColumn<int>("background");
-    const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered"};
+    const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
+    static_assert(std::size(names) == kDitherMethodCount);
     for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0;
     QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1;
     QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0;
@@ -198,8 +204,128 @@ void TstKpxConvertDither::helpListsOptions()
 {
     const Run r = convert({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
-    for (const char *s : {"--dither", "--brightness", "--contrast", "--fit", "stevenson", "ordered"})
+    for (const char *s : {"--dither", "--brightness", "--contrast", "--fit", "stevenson", "ordered", "best", "--paired",
+                          "--no-paired", "--out-dir"})
         QVERIFY2(r.out.contains(s), s);
+}
+
+// Paired cells: on by itself for the paired formats, --paired / --no-paired to choose; the file
+// is the program's export of the canvas reduced the same way.
+void TstKpxConvertDither::pairedCells_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("paired");
+    const QString none;
+    const QString on = QStringLiteral("--paired"), off = QStringLiteral("--no-paired");
+    QTest::newRow("ans23 pairs by itself") << "ans23" << "floyd" << none << true;
+    QTest::newRow("ans23 --no-paired") << "ans23" << "floyd" << off << false;
+    QTest::newRow("pcb23 pairs by itself") << "pcb23" << "jarvis" << none << true;
+    QTest::newRow("bas23 pairs by itself") << "bas23" << "none" << none << true;
+    QTest::newRow("ans46 free by itself") << "ans46" << "floyd" << none << false;
+    QTest::newRow("ans46 --paired") << "ans46" << "floyd" << on << true;
+    QTest::newRow("best ans23") << "ans23" << "best" << none << true;
+    QTest::newRow("best ans23 --no-paired") << "ans23" << "best" << off << false;
+    QTest::newRow("best pcb46") << "pcb46" << "best" << none << false;
+}
+
+void TstKpxConvertDither::pairedCells()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, method);
+    QFETCH(QString, flag);
+    QFETCH(bool, paired);
+    const ExportFormatInfo *info = export_format_by_cli_name(format.toLatin1());
+    QVERIFY(info);
+    const QString out = m_dir.filePath(QStringLiteral("paired.out"));
+    QStringList args = {QStringLiteral("--format"), format, QStringLiteral("--dither"), method};
+    if (!flag.isEmpty()) args << flag;
+    const Run r = convert(args << m_photo << out);
+    QCOMPARE(r.exitCode, 0);
+
+    const QStringList names = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
+    Canvas canvas;
+    canvas.setBasePicture(colourful(80, 48));
+    canvas.makeDrawnImageBase();
+    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(names.indexOf(method)), 0, 0,
+                                            paired ? CellPairing::Paired : CellPairing::Free));
+    const ExportResult expected = write_export(info->format, canvas);
+    QCOMPARE(read_all(out), expected.bytes);
+    // The picture has cells of two bright colours: only the free reduction leaves them.
+    QCOMPARE(paired_conflicts(canvas.basePicture()) == 0, paired);
+    if (info->reportsDowngrades) QCOMPARE(r.err.contains("downgrade"), !paired);
+}
+
+// Many inputs in one run: each written as DIR/<name><extension> exactly as one run would write
+// it; an input that cannot be read is one line on standard error, the others are written, and
+// the exit status is the highest.
+void TstKpxConvertDither::batch()
+{
+    QTemporaryDir outDir;
+    QStringList inputs;
+    for (int i = 0; i < 5; ++i) {
+        inputs += m_dir.filePath(QStringLiteral("batch%1.png").arg(i));
+        QVERIFY(colourful(40 + i * 10, 30 + i * 3).save(inputs.last()));
+    }
+    const QString broken = m_dir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const QStringList options = {QStringLiteral("--format"), QStringLiteral("pcb23"), QStringLiteral("--dither"), QStringLiteral("sierra")};
+    const Run r = convert(options + QStringList{QStringLiteral("--out-dir"), outDir.path()} + inputs.mid(0, 2) + QStringList{broken} + inputs.mid(2));
+    QCOMPARE(r.exitCode, 2);
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains("broken.png"), lines[0].constData());
+    QCOMPARE(QDir(outDir.path()).entryList(QDir::Files).size(), inputs.size());
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString single = m_dir.filePath(QStringLiteral("single.pcb"));
+        QCOMPARE(convert(options + QStringList{inputs[i], single}).exitCode, 0);
+        QCOMPARE(read_all(QDir(outDir.path()).filePath(QStringLiteral("batch%1.PCB").arg(i))), read_all(single));
+    }
+
+    // All good: status 0, nothing on standard error.
+    QTemporaryDir second;
+    const Run ok = convert(options + QStringList{QStringLiteral("--out-dir"), second.path()} + inputs);
+    QCOMPARE(ok.exitCode, 0);
+    QVERIFY2(ok.err.isEmpty(), ok.err.constData());
+}
+
+void TstKpxConvertDither::batchRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    const QString photo = QStringLiteral("@photo"), dir = QStringLiteral("@dir");
+    QTest::newRow("no input") << QStringList{QStringLiteral("--format"), QStringLiteral("ans23"), QStringLiteral("--out-dir"), dir} << 1;
+    QTest::newRow("with --check") << QStringList{QStringLiteral("--check"), QStringLiteral("--out-dir"), dir, photo} << 1;
+    QTest::newRow("no such folder") << QStringList{QStringLiteral("--format"), QStringLiteral("ans23"), QStringLiteral("--out-dir"),
+                                                   QStringLiteral("@dir/missing"), photo} << 4;
+    // Two inputs of one name: the first is written, the second refused.
+    QTest::newRow("same name twice") << QStringList{QStringLiteral("--format"), QStringLiteral("ans23"), QStringLiteral("--dither"),
+                                                    QStringLiteral("floyd"), QStringLiteral("--out-dir"), dir, photo,
+                                                    QStringLiteral("@same/photo.png")} << 4;
+}
+
+void TstKpxConvertDither::batchRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QTemporaryDir outDir;
+    const QString same = m_dir.filePath(QStringLiteral("same"));
+    QVERIFY(QDir().mkpath(same));
+    QVERIFY(colourful(10, 10).save(same + QStringLiteral("/photo.png")));
+    for (QString &a : args) {
+        a.replace(QStringLiteral("@photo"), m_photo);
+        a.replace(QStringLiteral("@dir"), outDir.path());
+        a.replace(QStringLiteral("@same"), same);
+    }
+    const Run r = convert(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err.trimmed().count('\n'), 0);   // one line
+    QVERIFY(!r.err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstKpxConvertDither)

@@ -18,4 +18,17 @@ PairedCheck paired_downgrade_check(const Canvas &canvas)
     return check;
 }
 
+QList<QPoint> downgraded_cells(const Canvas &canvas)
+{
+    QList<QPoint> cells;
+    for (int y = 0; y < Canvas::ExportHeight; y += 2)
+        for (int x = 0; x < Canvas::ExportWidth; ++x) {
+            const int u = console_color_of_rgb(canvas.rgbAt(x, y));
+            const int l = console_color_of_rgb(canvas.rgbAt(x, y + 1));
+            if (u != kInvalidColor && l != kInvalidColor && pair_cell(u, l, PairVariant::Paired).downgraded)
+                cells.append(QPoint(x, y));
+        }
+    return cells;
+}
+
 } // namespace kpx

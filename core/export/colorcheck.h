@@ -20,4 +20,9 @@ struct PairedCheck {
 // The scan of the paired exports without writing: the count they would report.
 PairedCheck paired_downgrade_check(const Canvas &canvas);
 
+// Every paired cell the 23-line exports would downgrade, as the canvas position of its upper
+// pixel, in export order. Unlike the exports it does not stop at a pixel outside the 16
+// colours: that cell is left out and the scan goes on.
+QList<QPoint> downgraded_cells(const Canvas &canvas);
+
 } // namespace kpx

@@ -1,6 +1,7 @@
 #include "core/export/viewer.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstring>
@@ -14,6 +15,16 @@ QString default_viewer_command(const char *key)
     if (std::strcmp(key, "PCBviewer") == 0) return QStringLiteral("PCBEDIT.EXE");
     if (std::strcmp(key, "BASviewer") == 0) return QStringLiteral("VBDOS.EXE");
     return {};
+}
+
+bool use_built_in_viewer(const QString &command)
+{
+    const QString trimmed = command.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String(kBuiltInViewer), Qt::CaseInsensitive) == 0) return true;
+    for (const char *key : {"ANSviewer", "PCBviewer", "BASviewer"})
+        if (trimmed.compare(default_viewer_command(key), Qt::CaseInsensitive) == 0)
+            return QStandardPaths::findExecutable(trimmed).isEmpty();
+    return false;
 }
 
 bool launch_viewer(const QString &command, const QString &file)

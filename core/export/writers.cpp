@@ -1,5 +1,6 @@
 #include "core/export/writers.h"
 
+#include "core/console/consoletables.h"
 #include "core/export/pairedwalk.h"
 
 #include <algorithm>
@@ -222,7 +223,61 @@ void writeSingleBasic(const Canvas &canvas, ExportResult &result)
     out.put(kBasTail);
 }
 
+// ---------------------------------------------------------------------------------------------
+// UTF-8 for a terminal: paired cells without the downgrade.
+
+// The SGR parameter of a console colour as foreground (30-37, 90-97) or background (40-47,
+// 100-107).
+int sgr_color(int color, bool background)
+{
+    // The console-to-ANSI order table is its own inverse.
+    return (is_bright(color) ? 90 : 30) + (background ? 10 : 0) + console::kAnsiToConsole[color & 7];
+}
+
 } // namespace
+
+ExportResult write_utf8_screen(const Canvas &canvas)
+{
+    ExportResult result;
+    QByteArray &out = result.bytes;
+    static constexpr char kSpace[] = " ", kFull[] = "\xE2\x96\x88", kLower[] = "\xE2\x96\x84",
+                          kUpper[] = "\xE2\x96\x80";   // U+2588, U+2584, U+2580
+    out.reserve(64 * 1024);
+    int fg = -1, bg = -1;   // what the terminal has; -1 after a reset
+    auto line_end = [&](int) {
+        out += "\x1b[0m\n";
+        fg = bg = -1;
+    };
+    const auto invalid = walk_paired(
+        canvas,
+        [&](int u, int l) {
+            // Glyph and the colours it needs (-1: not needed).
+            const char *glyph;
+            int wantFg = -1, wantBg = -1;
+            if (u == 0 && l == 0) { glyph = kSpace; wantBg = 0; }
+            else if (u == l) { glyph = kFull; wantFg = u; }
+            else if (is_bright(u) && !is_bright(l)) { glyph = kUpper; wantFg = u; wantBg = l; }
+            else { glyph = kLower; wantFg = l; wantBg = u; }
+            QByteArray params;
+            if (wantFg >= 0 && wantFg != fg) params += QByteArray::number(sgr_color(wantFg, false));
+            if (wantBg >= 0 && wantBg != bg) {
+                if (!params.isEmpty()) params += ';';
+                params += QByteArray::number(sgr_color(wantBg, true));
+            }
+            if (!params.isEmpty()) out += "\x1b[" + params + 'm';
+            if (wantFg >= 0) fg = wantFg;
+            if (wantBg >= 0) bg = wantBg;
+            out += glyph;
+        },
+        line_end);
+    if (invalid) {
+        // Stopped like the paired exports; the terminal still gets its colours back.
+        result.invalidColor = true;
+        result.invalidAt = *invalid;
+        if (!out.isEmpty() && !out.endsWith('\n')) line_end(0);
+    }
+    return result;
+}
 
 std::span<const ExportFormatInfo> export_formats()
 {

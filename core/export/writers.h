@@ -40,4 +40,15 @@ struct ExportResult {
 
 ExportResult write_export(ExportFormat format, const Canvas &canvas);
 
+// The canvas for a UTF-8 terminal: 23 lines of 78 paired cells, every pixel in its own colour
+// (bright backgrounds as SGR 100-107, so nothing is downgraded). A cell follows the paired rule
+// with the downgrade left out: a space on black, a full block for two equal colours, else a
+// lower or upper half block (U+2584, U+2580) with the normal colour as the background where
+// there is one. Colours are set per line, only where they change: SGR 30-37 / 90-97 for the
+// foreground, 40-47 / 100-107 for the background. Every line ends with ESC "[0m" and LF, so the
+// terminal keeps its own colours afterwards. A pixel outside the 16 colours stops it as it
+// stops the paired exports (the line written so far still ends with the reset). Not in the
+// Export menu: it is for kpx-convert.
+ExportResult write_utf8_screen(const Canvas &canvas);
+
 } // namespace kpx

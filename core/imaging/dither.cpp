@@ -235,38 +235,95 @@ constexpr std::array<signed char, 64> kColorOfLevels = [] {
     return t;
 }();
 
-void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast, const DitherTuning &t)
+// The colours a pixel may take: every colour, or for the lower pixel of a paired cell whose
+// upper pixel is bright, the normal colours and that same bright one.
+constexpr unsigned kAllColors = 0xFFFF;
+inline unsigned allowed_under(int upper)
+{
+    return is_bright(upper) ? 0x00FFu | (1u << upper) : kAllColors;
+}
+
+// The colour of `allowed` nearest to `p` among the points `pal` (coordinates of the distance).
+inline int nearest_of(const double p[3], const double pal[16][3], unsigned allowed)
+{
+    int best = 0;
+    double bestD = 1e300;
+    for (int n = 0; n < 16; ++n) {
+        if (!(allowed & (1u << n))) continue;
+        const double x = p[0] - pal[n][0], y = p[1] - pal[n][1], z = p[2] - pal[n][2];
+        const double d = x * x + y * y + z * z;
+        if (d < bestD) {
+            bestD = d;
+            best = n;
+        }
+    }
+    return best;
+}
+
+// A working-space colour in the coordinates of a distance.
+std::array<double, 3> coordinates_of(const float v[3], WorkingSpace space, ColorDistance d)
+{
+    auto lin = [space](float c) {
+        const double u = std::clamp(c, 0.0f, 1.0f);
+        return space == WorkingSpace::Linear ? u : double(srgb_to_linear(float(u)));
+    };
+    return distance_coordinates(lin(v[0]), lin(v[1]), lin(v[2]), space, d);
+}
+
+// The upper row's colour numbers, for the lower row of each paired cell.
+inline int color_number(QRgb c)
+{
+    return console_color_of_rgb(c);
+}
+
+// Nearest and ordered: every pixel on its own.
+void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, int contrast,
+                CellPairing pairing, const DitherTuning &t)
+{
+    const Setup &s = setup_for(brightness, contrast, t.pointSpace);
+    const int w = src.width(), h = src.height();
+    const auto &table = nearest_table<6>(t.pointSpace, t.pointDistance);
+    double pal[16][3];
+    for (int n = 0; n < 16; ++n) {
+        const auto c = coordinates_of(s.work[n], t.pointSpace, t.pointDistance);
+        std::copy(c.begin(), c.end(), pal[n]);
+    }
+    float offset[64];
+    for (int i = 0; i < 64; ++i) offset[i] = t.orderedSpread * ((float(i) + 0.5f) / 64.0f - 0.5f);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        const QRgb *above = pairing == CellPairing::Paired && (y & 1) ? reinterpret_cast<const QRgb *>(dst.constScanLine(y - 1)) : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const unsigned allowed = above ? allowed_under(color_number(above[x])) : kAllColors;
+            const QRgb c = in[x];
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            // A pixel that already is a console colour needs no mixing.
+            const int lr = s.paletteLevel[r], lg = s.paletteLevel[g], lb = s.paletteLevel[b];
+            if (lr >= 0 && lg >= 0 && lb >= 0) {
+                const int n = kColorOfLevels[lr * 16 + lg * 4 + lb];
+                if (n >= 0 && (allowed & (1u << n))) {
+                    out[x] = s.rgb[n];
+                    continue;
+                }
+            }
+            const float o = ordered ? offset[kBayer8[y & 7][x & 7]] : 0.0f;
+            const float v[3] = {s.level[r] + o, s.level[g] + o, s.level[b] + o};
+            int n = nearest(table, v);
+            if (!(allowed & (1u << n))) {
+                const auto p = coordinates_of(v, t.pointSpace, t.pointDistance);
+                n = nearest_of(p.data(), pal, allowed);
+            }
+            out[x] = s.rgb[n];
+        }
+    }
+}
+
+void run_diffusion(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast,
+                   CellPairing pairing, const DitherTuning &t)
 {
     const Setup &s = setup_for(brightness, contrast, t.space);
     const int w = src.width(), h = src.height();
-
-    if (method == DitherMethod::Nearest || method == DitherMethod::Ordered) {
-        const bool ordered = method == DitherMethod::Ordered;
-        const auto &table = nearest_table<6>(t.space, t.distance);
-        float offset[64];
-        for (int i = 0; i < 64; ++i) offset[i] = t.orderedSpread * ((float(i) + 0.5f) / 64.0f - 0.5f);
-        for (int y = 0; y < h; ++y) {
-            const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-            QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = in[x];
-                const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-                // A pixel that already is a console colour needs no mixing.
-                const int lr = s.paletteLevel[r], lg = s.paletteLevel[g], lb = s.paletteLevel[b];
-                if (lr >= 0 && lg >= 0 && lb >= 0) {
-                    const int n = kColorOfLevels[lr * 16 + lg * 4 + lb];
-                    if (n >= 0) {
-                        out[x] = s.rgb[n];
-                        continue;
-                    }
-                }
-                const float o = ordered ? offset[kBayer8[y & 7][x & 7]] : 0.0f;
-                const float v[3] = {s.level[r] + o, s.level[g] + o, s.level[b] + o};
-                out[x] = s.rgb[nearest(table, v)];
-            }
-        }
-        return;
-    }
 
     // The share for the next pixel in the row travels in registers; the other taps go to the
     // error rows.
@@ -288,7 +345,12 @@ void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, in
     // A pixel's error: red, green, blue and an unused lane, added and scaled as one.
     using Error = float __attribute__((vector_size(16)));
     Error palette[16];
-    for (int n = 0; n < 16; ++n) palette[n] = Error{s.work[n][0], s.work[n][1], s.work[n][2], 0.0f};
+    double pal[16][3];
+    for (int n = 0; n < 16; ++n) {
+        palette[n] = Error{s.work[n][0], s.work[n][1], s.work[n][2], 0.0f};
+        const auto c = coordinates_of(s.work[n], t.space, t.distance);
+        std::copy(c.begin(), c.end(), pal[n]);
+    }
 
     // Error rows for this and the next kMaxReach rows, with room for the taps past the edges.
     constexpr int rows = kMaxReach + 1;
@@ -302,6 +364,7 @@ void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, in
     for (int y = 0; y < h; ++y) {
         const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        const QRgb *above = pairing == CellPairing::Paired && (y & 1) ? reinterpret_cast<const QRgb *>(dst.constScanLine(y - 1)) : nullptr;
         const bool backwards = t.serpentine && (y & 1);
         const int dir = backwards ? -1 : 1;
         Error *cur = rowAt(y);
@@ -318,7 +381,14 @@ void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, in
             v = v < loV ? loV : v;
             v = v > hiV ? hiV : v;
             const float f[3] = {v[0], v[1], v[2]};
-            const int n = nearest(table, f);
+            int n = nearest(table, f);
+            if (above) {
+                const unsigned allowed = allowed_under(color_number(above[x]));
+                if (!(allowed & (1u << n))) {
+                    const auto p = coordinates_of(f, t.space, t.distance);
+                    n = nearest_of(p.data(), pal, allowed);
+                }
+            }
             out[x] = s.rgb[n];
             const Error q = v - palette[n];
             carry = q * next;
@@ -326,6 +396,234 @@ void run(const QImage &src, QImage &dst, DitherMethod method, int brightness, in
         }
         // This row's buffer comes back as the row kMaxReach + 1 further down.
         std::fill(cur - kMaxReach, cur + w + kMaxReach, Error{});
+    }
+}
+
+// Best: a deterministic local search on the difference the eye sees. Both pictures are blurred
+// with a Gaussian of sigma 1 (edges repeated) in linear light, the way neighbouring pixels mix
+// at viewing distance. The difference of the blurred pictures at a pixel is weighed by CIEDE2000
+// made linear around the blurred source colour there, a 3 x 3 form M with
+// dE00(source, result)^2 ~ e^T M e. The sum over the picture is quadratic in the result's
+// colours, so the gain of any change is known exactly from a few running sums. Every pass visits
+// the cells (two stacked pixels) in scan order, tries every allowed pair of colours for the two
+// and keeps the best pair when it lowers the sum; the passes stop when nothing helps. Between
+// passes each pixel's weight becomes 1 / its current difference, so that the search lowers the
+// mean difference rather than its mean square (iteratively reweighted least squares).
+namespace refinement {
+
+struct Vec {
+    float x = 0, y = 0, z = 0;
+};
+inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A symmetric 3 x 3 matrix.
+struct Sym {
+    float xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
+    Vec operator*(Vec v) const
+    {
+        return {xx * v.x + xy * v.y + xz * v.z, xy * v.x + yy * v.y + yz * v.z, xz * v.x + yz * v.y + zz * v.z};
+    }
+    void add(const Sym &m, float k)
+    {
+        xx += k * m.xx; xy += k * m.xy; xz += k * m.xz;
+        yy += k * m.yy; yz += k * m.yz; zz += k * m.zz;
+    }
+};
+
+// M at a linear RGB colour: the rows of the Jacobian of CIEDE2000's lightness, chroma and hue
+// terms (each over its weight SL, SC, SH), with the rotation term RT between chroma and hue.
+Sym ciede2000_form(double r, double g, double b)
+{
+    r = std::clamp(r, 0.0, 1.0);
+    g = std::clamp(g, 0.0, 1.0);
+    b = std::clamp(b, 0.0, 1.0);
+    const double dX[3] = {0.4124564 / 0.95047, 0.3575761 / 0.95047, 0.1804375 / 0.95047};
+    const double dY[3] = {0.2126729, 0.7151522, 0.0721750};
+    const double dZ[3] = {0.0193339 / 1.08883, 0.1191920 / 1.08883, 0.9503041 / 1.08883};
+    const double X = dX[0] * r + dX[1] * g + dX[2] * b, Y = dY[0] * r + dY[1] * g + dY[2] * b,
+                 Z = dZ[0] * r + dZ[1] * g + dZ[2] * b;
+    constexpr double eps = 216.0 / 24389.0, kappa = 24389.0 / 27.0;
+    auto f = [](double t) { return t > eps ? std::cbrt(t) : (kappa * t + 16.0) / 116.0; };
+    auto df = [](double t) { return t > eps ? 1.0 / (3.0 * std::cbrt(t * t)) : kappa / 116.0; };
+    const double fx = f(X), fy = f(Y), fz = f(Z), dfx = df(X), dfy = df(Y), dfz = df(Z);
+    const double L = 116.0 * fy - 16.0, A = 500.0 * (fx - fy), B = 200.0 * (fy - fz);
+
+    constexpr double pi = 3.14159265358979323846;
+    const double C = std::hypot(A, B), C7 = std::pow(C, 7.0);
+    const double G = 0.5 * (1.0 - std::sqrt(C7 / (C7 + 6103515625.0)));   // 25^7
+    const double Ap = (1.0 + G) * A, Cp = std::hypot(Ap, B);
+    double h = std::atan2(B, Ap) * 180.0 / pi;
+    if (h < 0) h += 360.0;
+    const double SL = 1.0 + 0.015 * (L - 50) * (L - 50) / std::sqrt(20.0 + (L - 50) * (L - 50));
+    const double SC = 1.0 + 0.045 * Cp;
+    auto rad = [](double d) { return d * pi / 180.0; };
+    const double T = 1 - 0.17 * std::cos(rad(h - 30)) + 0.24 * std::cos(rad(2 * h)) + 0.32 * std::cos(rad(3 * h + 6))
+                     - 0.20 * std::cos(rad(4 * h - 63));
+    const double SH = 1.0 + 0.015 * Cp * T;
+    const double Cp7 = std::pow(Cp, 7.0);
+    const double RT = -std::sin(rad(60.0 * std::exp(-std::pow((h - 275.0) / 25.0, 2)))) * 2.0 * std::sqrt(Cp7 / (Cp7 + 6103515625.0));
+
+    double jL[3], jC[3], jH[3];
+    for (int i = 0; i < 3; ++i) {
+        jL[i] = 116.0 * dfy * dY[i] / SL;
+        const double ja = (1.0 + G) * 500.0 * (dfx * dX[i] - dfy * dY[i]);
+        const double jb = 200.0 * (dfy * dY[i] - dfz * dZ[i]);
+        if (Cp > 1e-6) {
+            jC[i] = (Ap * ja + B * jb) / Cp / SC;
+            jH[i] = (Ap * jb - B * ja) / Cp / SH;
+        } else {
+            jC[i] = ja / SC;
+            jH[i] = jb / SH;
+        }
+    }
+    auto m = [&](int i, int j) {
+        return float(jL[i] * jL[j] + jC[i] * jC[j] + jH[i] * jH[j] + 0.5 * RT * (jC[i] * jH[j] + jH[i] * jC[j]));
+    };
+    return {m(0, 0), m(0, 1), m(0, 2), m(1, 1), m(1, 2), m(2, 2)};
+}
+
+// The weight of source pixel p in blurred pixel q along one axis, for |p - q| <= 3: a Gaussian
+// of sigma 1 over 7 taps, the picture's edge pixels repeated outwards.
+std::vector<std::array<float, 7>> axis_weights(int n)
+{
+    double k[7], sum = 0;
+    for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
+    std::vector<std::array<float, 7>> w(size_t(n), std::array<float, 7>{});
+    for (int q = 0; q < n; ++q)
+        for (int i = -3; i <= 3; ++i) {
+            const int p = std::clamp(q + i, 0, n - 1);
+            w[size_t(q)][size_t(p - q + 3)] += float(k[i + 3] / sum);
+        }
+    return w;
+}
+
+} // namespace refinement
+
+void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t)
+{
+    using namespace refinement;
+    const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear);
+    const int w = src.width(), h = src.height();
+    const size_t n = size_t(w) * size_t(h);
+    const auto wx = axis_weights(w), wy = axis_weights(h);
+    Vec pal[16];
+    for (int c = 0; c < 16; ++c) pal[c] = {s.work[c][0], s.work[c][1], s.work[c][2]};
+
+    std::vector<unsigned char> color(n);
+    std::vector<Vec> source(n), blurred(n, Vec{});
+    for (int y = 0; y < h; ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        const QRgb *out = reinterpret_cast<const QRgb *>(dst.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            source[size_t(y) * w + x] = {s.level[qRed(in[x])], s.level[qGreen(in[x])], s.level[qBlue(in[x])]};
+            color[size_t(y) * w + x] = static_cast<unsigned char>(console_color_of_rgb(out[x]));
+        }
+    }
+    // Visits the blurred pixels q that pixel p = (px, py) reaches, with its weight there.
+    auto around = [&](int px, int py, auto &&visit) {
+        for (int qy = std::max(0, py - 3); qy <= std::min(h - 1, py + 3); ++qy) {
+            const float ky = wy[size_t(qy)][size_t(py - qy + 3)];
+            for (int qx = std::max(0, px - 3); qx <= std::min(w - 1, px + 3); ++qx)
+                visit(size_t(qy) * w + qx, ky * wx[size_t(qx)][size_t(px - qx + 3)]);
+        }
+    };
+    // e = blur(result) - blur(source)
+    std::vector<Vec> e(n, Vec{});
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const size_t p = size_t(py) * w + px;
+            const Vec d = pal[color[p]] - source[p];
+            around(px, py, [&](size_t q, float k) {
+                blurred[q].x += k * source[p].x; blurred[q].y += k * source[p].y; blurred[q].z += k * source[p].z;
+                e[q].x += k * d.x; e[q].y += k * d.y; e[q].z += k * d.z;
+            });
+        }
+    std::vector<Sym> form(n), weighted(n), self(n), cross(n);
+    for (size_t q = 0; q < n; ++q) form[q] = ciede2000_form(blurred[q].x, blurred[q].y, blurred[q].z);
+    std::vector<Vec> fe(n);   // weighted[q] * e[q]
+
+    for (int pass = 0; pass < t.bestSweeps; ++pass) {
+        // Weights for this pass, and the sums that do not change within it: for each pixel
+        // sum k^2 M, for each cell sum k_upper k_lower M.
+        for (size_t q = 0; q < n; ++q) {
+            float rho = 1.0f;
+            if (t.bestMeanError) rho = 1.0f / std::max(0.5f, std::sqrt(std::max(0.0f, dot(e[q], form[q] * e[q]))));
+            weighted[q] = {};
+            weighted[q].add(form[q], rho);
+            fe[q] = weighted[q] * e[q];
+        }
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                const size_t p = size_t(py) * w + px;
+                self[p] = {};
+                around(px, py, [&](size_t q, float k) { self[p].add(weighted[q], k * k); });
+                cross[p] = {};
+                if ((py & 1) == 0 && py + 1 < h) {
+                    // The rows both pixels of the cell reach.
+                    for (int qy = std::max(0, py - 2); qy <= std::min(h - 1, py + 3); ++qy) {
+                        const float ky = wy[size_t(qy)][size_t(py - qy + 3)] * wy[size_t(qy)][size_t(py + 1 - qy + 3)];
+                        for (int qx = std::max(0, px - 3); qx <= std::min(w - 1, px + 3); ++qx) {
+                            const float kx = wx[size_t(qx)][size_t(px - qx + 3)];
+                            cross[p].add(weighted[size_t(qy) * w + qx], ky * kx * kx);
+                        }
+                    }
+                }
+            }
+
+        bool changed = false;
+        for (int py = 0; py < h; py += 2)
+            for (int px = 0; px < w; ++px) {
+                const bool pair = py + 1 < h;
+                const size_t u = size_t(py) * w + px, l = u + size_t(w);
+                Vec au, al;
+                around(px, py, [&](size_t q, float k) { au.x += k * fe[q].x; au.y += k * fe[q].y; au.z += k * fe[q].z; });
+                if (pair) around(px, py + 1, [&](size_t q, float k) { al.x += k * fe[q].x; al.y += k * fe[q].y; al.z += k * fe[q].z; });
+                Vec du[16], dl[16], cdu[16];
+                float gu[16], gl[16];
+                for (int c = 0; c < 16; ++c) {
+                    du[c] = pal[c] - pal[color[u]];
+                    gu[c] = 2 * dot(au, du[c]) + dot(du[c], self[u] * du[c]);
+                    cdu[c] = cross[u] * du[c];
+                    if (pair) {
+                        dl[c] = pal[c] - pal[color[l]];
+                        gl[c] = 2 * dot(al, dl[c]) + dot(dl[c], self[l] * dl[c]);
+                    }
+                }
+                float best = -1e-6f;
+                int bu = -1, bl = -1;
+                for (int cu = 0; cu < 16; ++cu) {
+                    if (!pair) {
+                        if (gu[cu] < best) { best = gu[cu]; bu = cu; }
+                        continue;
+                    }
+                    const unsigned allowed = pairing == CellPairing::Paired ? allowed_under(cu) : kAllColors;
+                    for (int cl = 0; cl < 16; ++cl) {
+                        if (!(allowed & (1u << cl))) continue;
+                        const float g = gu[cu] + gl[cl] + 2 * dot(cdu[cu], dl[cl]);
+                        if (g < best) { best = g; bu = cu; bl = cl; }
+                    }
+                }
+                if (bu < 0) continue;
+                auto apply = [&](size_t p, int px2, int py2, int c) {
+                    const Vec d = pal[c] - pal[color[p]];
+                    if (d.x == 0 && d.y == 0 && d.z == 0) return;
+                    color[p] = static_cast<unsigned char>(c);
+                    around(px2, py2, [&](size_t q, float k) {
+                        e[q].x += k * d.x; e[q].y += k * d.y; e[q].z += k * d.z;
+                        const Vec md = weighted[q] * d;
+                        fe[q].x += k * md.x; fe[q].y += k * md.y; fe[q].z += k * md.z;
+                    });
+                };
+                apply(u, px, py, bu);
+                if (pair) apply(l, px, py + 1, bl);
+                changed = true;
+            }
+        if (!changed) break;
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        for (int x = 0; x < w; ++x) out[x] = s.rgb[color[size_t(y) * w + x]];
     }
 }
 
@@ -390,14 +688,44 @@ QImage adjust_brightness_contrast(const QImage &picture, int brightness, int con
 }
 
 QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightness, int contrast,
-                         const DitherTuning &tuning)
+                         CellPairing pairing, const DitherTuning &tuning)
 {
     const QImage src = opaque_rgb32(picture);
     if (src.isNull()) return src;
     QImage dst(src.size(), QImage::Format_RGB32);
-    method = dither_method_of(int(method));
-    run(src, dst, method, brightness, contrast, tuning);
+    switch (dither_method_of(int(method))) {
+    case DitherMethod::Nearest:
+        run_points(src, dst, false, brightness, contrast, pairing, tuning);
+        break;
+    case DitherMethod::Ordered:
+        run_points(src, dst, true, brightness, contrast, pairing, tuning);
+        break;
+    case DitherMethod::Best: {
+        // The search works in linear light whatever the tuning says: that is where the eye
+        // mixes neighbouring pixels.
+        DitherTuning start = tuning;
+        start.space = WorkingSpace::Linear;
+        start.distance = ColorDistance::Rgb;
+        run_diffusion(src, dst, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
+        refine(src, dst, brightness, contrast, pairing, tuning);
+        break;
+    }
+    default:
+        run_diffusion(src, dst, method, brightness, contrast, pairing, tuning);
+        break;
+    }
     return dst;
+}
+
+int paired_conflicts(const QImage &reduced)
+{
+    int n = 0;
+    for (int y = 0; y + 1 < reduced.height(); y += 2)
+        for (int x = 0; x < reduced.width(); ++x) {
+            const int u = console_color_of_rgb(reduced.pixel(x, y)), l = console_color_of_rgb(reduced.pixel(x, y + 1));
+            n += u >= 0 && l >= 0 && u != l && is_bright(u) && is_bright(l);
+        }
+    return n;
 }
 
 } // namespace kpx

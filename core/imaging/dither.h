@@ -7,7 +7,7 @@
 
 namespace kpx {
 
-// The order is the resample dialog's option order (DitherType 0..7).
+// The order is the resample dialog's option order (DitherType 0..8).
 enum class DitherMethod : int {
     Nearest = 0,          // no dithering: every pixel becomes the nearest console colour
     FloydSteinberg = 1,
@@ -17,8 +17,17 @@ enum class DitherMethod : int {
     StevensonArce = 5,
     JarvisJudiceNinke = 6,
     Ordered = 7,          // 8 x 8 Bayer threshold matrix
+    Best = 8,             // Floyd-Steinberg, then a local search that lowers the error the eye
+                          // sees (the difference of both pictures blurred in linear light)
 };
-inline constexpr int kDitherMethodCount = 8;
+inline constexpr int kDitherMethodCount = 9;
+
+// Whether the reduction keeps to what a paired cell of the 23-line exports can show: two
+// stacked pixels share one cell, and a cell cannot hold two different bright colours (the
+// export would show the upper one in its normal form). With Paired, the lower pixel of every
+// cell (rows 1, 3, 5, ... of the picture) is chosen only among the colours the cell can show
+// together with the upper one, and diffusion passes the remaining error on.
+enum class CellPairing { Free, Paired };
 
 // The method for a DitherType index; out-of-range indices fall back to Nearest.
 DitherMethod dither_method_of(int index);
@@ -32,7 +41,8 @@ struct DiffusionKernel {
     int divisor;
     std::span<const DiffusionTap> taps;
 };
-// The kernel of an error-diffusion method; an empty kernel (no taps) for Nearest and Ordered.
+// The kernel of an error-diffusion method; an empty kernel (no taps) for Nearest, Ordered and
+// Best (which starts from Floyd-Steinberg).
 DiffusionKernel diffusion_kernel(DitherMethod method);
 
 // The 8 x 8 Bayer index matrix (values 0..63) of ordered dithering.
@@ -43,13 +53,22 @@ int bayer8(int x, int y);
 enum class WorkingSpace { Gamma, Linear };     // the space the error is spread in
 enum class ColorDistance { Rgb, Oklab, Cielab }; // the space "nearest" is measured in
 struct DitherTuning {
+    // Error diffusion: the error is spread in `space` and the nearest colour measured by
+    // `distance` there, so that the error passed on is the one the choice saw.
     WorkingSpace space = WorkingSpace::Linear;
     ColorDistance distance = ColorDistance::Rgb;
+    // Nearest and ordered pass nothing on: each pixel takes the colour that looks closest
+    // (CIELAB), the threshold of ordered dithering added to the encoded values.
+    WorkingSpace pointSpace = WorkingSpace::Gamma;
+    ColorDistance pointDistance = ColorDistance::Cielab;
     bool serpentine = true;       // alternate the scan direction row by row
     float errorScale = 1.0f;      // share of the error that is passed on
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
-    float orderedSpread = 0.2f;   // ordered dithering: threshold amplitude, working-space units
+    float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
+    int bestSweeps = 12;          // Best: the most passes of the local search
+    bool bestMeanError = true;    // Best: lower the mean perceived difference (reweighted every
+                                  // pass) rather than its mean square
 };
 
 // Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes
@@ -69,8 +88,14 @@ QImage adjust_brightness_contrast(const QImage &picture, int brightness, int con
 // The picture reduced to the 16 console colours: contrast, then brightness, then `method`.
 // The result is Format_RGB32, the same size, every pixel exactly one of the console colours.
 // Transparent parts count as black. A picture that holds only console colours comes back
-// unchanged with brightness and contrast 0, whatever the method.
+// unchanged with brightness and contrast 0, whatever the method (with Paired, as long as no
+// cell holds two different bright colours).
 QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightness = 0,
-                         int contrast = 0, const DitherTuning &tuning = {});
+                         int contrast = 0, CellPairing pairing = CellPairing::Free,
+                         const DitherTuning &tuning = {});
+
+// The number of cells (rows 2k and 2k + 1, any column) whose two pixels are different bright
+// console colours: the cells a paired export shows downgraded.
+int paired_conflicts(const QImage &reduced);
 
 } // namespace kpx

@@ -18,6 +18,7 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::FontSize, "Text Tool", "FontSize", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Text, "Text Tool", "Text", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::TextStyle, "Text Tool", "TextStyle", SettingRead::Number, SettingWrite::BlankNumber},
+    {SettingKey::PairedCells, "KPX", "PairedCells", SettingRead::Number, SettingWrite::Number},
     {SettingKey::FitToCanvas, "KPX", "Fit_To_Canvas", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Recent1, "KPX", "Recent1", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent2, "KPX", "Recent2", SettingRead::Trimmed, SettingWrite::Trimmed},

@@ -122,6 +122,7 @@ void Application::connectCommands()
     menu("mnuSaveAs", [this] { m_files->saveAs(); });
     menu("mnuCheckColors", [this] { m_files->checkColors(); });
     menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
+    menu("mnuPreviewExport", [this] { m_files->previewExport(); });
     for (const ExportFormatInfo &info : export_formats())
         menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
     menu("mnuOptions", [this] { m_prefs->showFromMenu(); });
@@ -139,6 +140,7 @@ void Application::connectCommands()
 void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
+    m_resample->bindSettings(m_settings);
     bind_text_style(m_settings, m_state);
     m_settings.previewToggle = {[this] { return m_open->previewTag(); },
                                 [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};

@@ -228,6 +228,10 @@ void MainWindow::buildMenu()
     connect(action(QStringLiteral("mnuUndo")), &QAction::triggered, m_edit, &EditCommands::undo);
     connect(action(QStringLiteral("mnuCopy")), &QAction::triggered, m_edit, &EditCommands::copy);
     connect(action(QStringLiteral("mnuPaste")), &QAction::triggered, m_edit, &EditCommands::paste);
+    // The downgrade marks follow the canvas while they are on.
+    QAction *marks = action(QStringLiteral("mnuShowDowngrades"));
+    marks->setCheckable(true);
+    connect(marks, &QAction::toggled, this, &MainWindow::update_view);
     connect(action(QStringLiteral("mnuExit")), &QAction::triggered, this, [this] {
         m_state.cues.play_sound_cue(3);
         if (quitProgram) quitProgram();
@@ -237,6 +241,8 @@ void MainWindow::buildMenu()
 void MainWindow::update_view()
 {
     m_view->setPicture(m_state.sample.copy());
+    m_view->setMarkedCells(action(QStringLiteral("mnuShowDowngrades"))->isChecked() ? downgraded_cells(m_state.sample)
+                                                                                  : QList<QPoint>());
     m_sample->update();
     m_undo->update();
 }

@@ -42,6 +42,7 @@ const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Font: return &b.font;
     case SettingKey::FontSize: return &b.fontSize;
     case SettingKey::TextStyle: return &b.textStyle;
+    case SettingKey::PairedCells: return &b.pairedCells;
     case SettingKey::FitToCanvas: return &b.fitToCanvas;
     default: return nullptr;
     }

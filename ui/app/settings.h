@@ -43,6 +43,7 @@ struct SettingsBinding {
     TextSetting text;            // Text: text dialog txtMSG
     NumberSetting textStyle;     // TextStyle: the program-wide TextStyle
     // "KPX"
+    NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
     NumberSetting fitToCanvas;   // Fit_To_Canvas: the open dialog's chkFitToCanvas
     TextSetting recent[5];       // Recent1..Recent5: the recent files, newest first
 

@@ -1,4 +1,6 @@
 #include "ui/dialogs/preferencesdialog.h"
+
+#include "core/export/viewer.h"
 #include "ui/common/look.h"
 
 #include "ui/common/appstate.h"
@@ -10,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +40,19 @@ QLineEdit *make_viewer_box(QWidget *parent, const char *name, const QString &tex
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     box->setPalette(pal);
+    // A button at the box's end chooses the program's own Console Preview for that format.
+    QPixmap screen(16, 16);
+    screen.fill(Qt::black);
+    QPainter p(&screen);
+    p.fillRect(2, 3, 4, 5, QColor(0, 0, 128));
+    p.fillRect(6, 3, 4, 5, QColor(255, 0, 0));
+    p.fillRect(10, 8, 4, 5, QColor(255, 255, 0));
+    p.fillRect(2, 8, 4, 5, QColor(192, 192, 192));
+    p.end();
+    QAction *builtIn = box->addAction(QIcon(screen), QLineEdit::TrailingPosition);
+    builtIn->setObjectName(QLatin1String(name) + QStringLiteral("BuiltIn"));
+    builtIn->setToolTip(QStringLiteral("Show this kind of file in the Console Preview: %1").arg(QLatin1String(kBuiltInViewer)));
+    QObject::connect(builtIn, &QAction::triggered, box, [box] { box->setText(QString::fromLatin1(kBuiltInViewer)); });
     return box;
 }
 

@@ -1,10 +1,12 @@
 #include "ui/dialogs/resampledialog.h"
 
+#include "ui/app/settings.h"
 #include "ui/common/appstate.h"
 #include "core/imaging/dither.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -45,6 +47,7 @@ constexpr int kCueOk = 4;
 
 const char *const kMethodCaptions[kDitherMethodCount] = {
     "Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes", "Sierra", "Stevenson Arce", "Jarvis", "Ordered",
+    "Best (slow)",
 };
 
 // A scroll bar value as its label shows it once it has changed: "+ 250", "+ 0", "-40".
@@ -123,6 +126,10 @@ ResampleDialog::ResampleDialog(AppState &state, QWidget *parent)
     m_picBefore = new PreviewSurface(this);
     m_picBefore->setObjectName(QStringLiteral("picBefore"));
     m_picBefore->setGeometry(297, 48, 80, 48);
+    m_chkPaired = new QCheckBox(QStringLiteral("Paired cells"), this);
+    m_chkPaired->setObjectName(QStringLiteral("chkPaired"));
+    m_chkPaired->setGeometry(285, 186, 110, 15);
+    m_chkPaired->setToolTip(QStringLiteral("Reduce for the 23-line exports: no cell gets two different bright colours"));
     label("Label1", "After:", {285, 112, 73, 12});
     m_picAfter = new PreviewSurface(this);
     m_picAfter->setObjectName(QStringLiteral("picAfter"));
@@ -136,6 +143,7 @@ ResampleDialog::ResampleDialog(AppState &state, QWidget *parent)
     connect(m_scrBright, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrBright, m_lblBright); });
     connect(m_scrContrast, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrContrast, m_lblContrast); });
     connect(m_methods, &QButtonGroup::idClicked, this, &ResampleDialog::methodClicked);
+    connect(m_chkPaired, &QCheckBox::toggled, this, &ResampleDialog::ditherit);
     connect(help, &QPushButton::clicked, this, &ResampleDialog::help);
     connect(defaults, &QPushButton::clicked, this, &ResampleDialog::resetDefaults);
     connect(okButton, &QPushButton::clicked, this, &ResampleDialog::ok);
@@ -144,6 +152,18 @@ ResampleDialog::ResampleDialog(AppState &state, QWidget *parent)
 
 int ResampleDialog::brightness() const { return m_scrBright->value(); }
 int ResampleDialog::contrast() const { return m_scrContrast->value(); }
+bool ResampleDialog::pairedCells() const { return m_chkPaired->isChecked(); }
+
+void ResampleDialog::bindSettings(SettingsBinding &binding)
+{
+    binding.pairedCells.get = [this] { return pairedCells() ? 1 : 0; };
+    binding.pairedCells.set = [this](int v) {
+        if (v != 0 && v != 1) return false;
+        const QSignalBlocker quiet(m_chkPaired);
+        m_chkPaired->setChecked(v == 1);
+        return true;
+    };
+}
 
 void ResampleDialog::setBeforePicture(const QImage &picture)
 {
@@ -170,7 +190,8 @@ void ResampleDialog::ditherit()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_after = m_before.isNull()
                   ? QImage()
-                  : reduce_to_console(m_before, dither_method_of(m_state.ditherType), brightness(), contrast());
+                  : reduce_to_console(m_before, dither_method_of(m_state.ditherType), brightness(), contrast(),
+                                      pairedCells() ? CellPairing::Paired : CellPairing::Free);
     m_picAfter->setPicture(m_after);
     QApplication::restoreOverrideCursor();
 }

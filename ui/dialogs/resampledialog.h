@@ -6,6 +6,7 @@
 #include <QImage>
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QRadioButton;
 class QScrollBar;
@@ -13,6 +14,7 @@ class QScrollBar;
 namespace kpx {
 
 struct AppState;
+struct SettingsBinding;
 class PreviewSurface;
 
 class ResampleDialog : public QDialog {
@@ -42,6 +44,11 @@ public:
 
     int brightness() const;
     int contrast() const;
+    // "Paired cells": the reduction keeps to what the 23-line exports can show.
+    bool pairedCells() const;
+
+    // The check box is remembered in the settings file.
+    void bindSettings(SettingsBinding &binding);
 
     // Esc: as Cancel.
     void reject() override;
@@ -70,6 +77,7 @@ private:
     QLabel *m_lblBright = nullptr;
     QLabel *m_lblContrast = nullptr;
     QButtonGroup *m_methods = nullptr;
+    QCheckBox *m_chkPaired = nullptr;
     PreviewSurface *m_picBefore = nullptr;
     PreviewSurface *m_picAfter = nullptr;
 };

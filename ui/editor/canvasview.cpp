@@ -33,6 +33,13 @@ void CanvasView::setPicture(const QImage &picture)
     update();
 }
 
+void CanvasView::setMarkedCells(const QList<QPoint> &cells)
+{
+    if (cells == m_marks) return;
+    m_marks = cells;
+    update();
+}
+
 QPoint CanvasView::cellAt(QPoint position)
 {
     return {floorDiv(position.x(), CellSize), floorDiv(position.y(), CellSize)};
@@ -43,6 +50,13 @@ void CanvasView::paintEvent(QPaintEvent *)
     if (m_picture.isNull()) return;
     QPainter p(this);
     p.drawImage(QRect(0, 0, Columns * CellSize, Rows * CellSize), m_picture, QRect(0, 0, Columns, Rows));
+    if (m_marks.isEmpty()) return;
+    // A dotted black and white frame round both pixels of the cell shows on every colour.
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(Qt::black);
+    for (const QPoint &cell : m_marks)
+        p.drawRect(cell.x() * CellSize, cell.y() * CellSize, CellSize - 1, 2 * CellSize - 1);
 }
 
 void CanvasView::mousePressEvent(QMouseEvent *e)

@@ -18,6 +18,10 @@ public:
     // The picture shown (a copy of the canvas); a null picture shows the window background.
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // Paired cells framed over the picture, each given by its upper pixel (x, y): the cells
+    // the 23-line exports downgrade.
+    void setMarkedCells(const QList<QPoint> &cells);
+    const QList<QPoint> &markedCells() const { return m_marks; }
 
     // The canvas cell under a position in view pixels; negative and beyond-the-edge positions
     // give cells outside the canvas.
@@ -37,6 +41,7 @@ protected:
 
 private:
     QImage m_picture;
+    QList<QPoint> m_marks;
 };
 
 // 1 left, 2 right, 4 middle, summed over the buttons given.

@@ -9,12 +9,14 @@
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
 #include "ui/dialogs/savedialog.h"
+#include "ui/export/previewwindow.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileDialog>
 
 namespace kpx {
 
@@ -224,8 +226,40 @@ void FileCommands::exportTo(ExportFormat format)
     QCoreApplication::processEvents();
     if (info.reportsDowngrades && result.downgrades > 0)
         show_message(m_parent, QStringLiteral("Warning --  %1 partial color downgrade(s).").arg(result.downgrades));
-    if (!launch_viewer(m_viewerCommand(info.viewerKey), name))
+    // The Console Preview stands in for a viewer that is not set or is a DOS program not here.
+    const QString viewer = m_viewerCommand(info.viewerKey);
+    if (use_built_in_viewer(viewer)) {
+        if (PreviewWindow *preview = showPreview(name)) preview->compareWith(m_state.sample, info.paired);
+    } else if (!launch_viewer(viewer, name)) {
         show_message(m_parent, QString::fromLatin1(kViewerNotFound));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console Preview
+
+PreviewWindow *FileCommands::previewWindow() const { return m_preview; }
+
+PreviewWindow *FileCommands::showPreview(const QString &path)
+{
+    if (!m_preview) m_preview = new PreviewWindow(m_parent);
+    if (const QString error = m_preview->openFile(path); !error.isEmpty()) {
+        show_message(m_parent, QStringLiteral("Error. %1 cannot be shown (%2).").arg(path, error));
+        return nullptr;
+    }
+    m_preview->show();
+    m_preview->raise();
+    m_preview->activateWindow();
+    return m_preview;
+}
+
+void FileCommands::previewExport()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        m_parent, QStringLiteral("Preview Export"), startFolder(),
+        QStringLiteral("Console screens (*.ANS *.PCB *.BAS *.ans *.pcb *.bas);;All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) showPreview(path);
 }
 
 // ---------------------------------------------------------------------------------------------

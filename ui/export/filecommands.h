@@ -22,6 +22,7 @@ namespace kpx {
 
 struct AppState;
 class OpenDialog;
+class PreviewWindow;
 class SaveDialog;
 
 class FileCommands : public QObject {
@@ -47,6 +48,12 @@ public:
     void exportTo(ExportFormat format); // the Export submenu
     void checkColors();                 // mnuCheckColors
     void checkColorsPaired();           // mnuCheckColorsPP
+    void previewExport();               // mnuPreviewExport: any .ANS, .PCB or .BAS file
+
+    // Shows a console-screen file in the Console Preview (one window, reused); a file that
+    // cannot be read is reported and gives nullptr.
+    PreviewWindow *showPreview(const QString &path);
+    PreviewWindow *previewWindow() const;
 
     // The colour check the program runs after a picture arrives from outside the tools (open,
     // undo, paste, text): shows the notice when an exported pixel is not a console colour,
@@ -81,6 +88,7 @@ private:
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
     QStringList m_recent;
+    QPointer<PreviewWindow> m_preview;
 };
 
 } // namespace kpx

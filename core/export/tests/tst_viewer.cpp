@@ -95,6 +95,43 @@ private slots:
         plain.close();
         QVERIFY(!launch_viewer(command, QStringLiteral("/pic/CAT.ANS")));
     }
+
+    // Which settings show an export in the Console Preview: the built-in choice, nothing, and
+    // a stock DOS viewer only while no such program can be found.
+    void builtInViewerChoice_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("onPath");   // a program of this name is put on PATH
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("(built-in)") << QStringLiteral("(built-in)") << QString() << true;
+        QTest::newRow("(built-in) with blanks, any case") << QStringLiteral(" (Built-In) ") << QString() << true;
+        QTest::newRow("empty") << QString() << QString() << true;
+        QTest::newRow("blanks") << QStringLiteral("  ") << QString() << true;
+        QTest::newRow("THEDRAW.EXE missing") << QStringLiteral("THEDRAW.EXE") << QString() << true;
+        QTest::newRow("pcbedit.exe missing") << QStringLiteral("pcbedit.exe") << QString() << true;
+        QTest::newRow("VBDOS.EXE missing") << QStringLiteral("VBDOS.EXE") << QString() << true;
+        QTest::newRow("VBDOS.EXE on PATH") << QStringLiteral("VBDOS.EXE") << QStringLiteral("VBDOS.EXE") << false;
+        QTest::newRow("stock name with arguments") << QStringLiteral("THEDRAW.EXE /x") << QString() << false;
+        QTest::newRow("a user's missing program") << QStringLiteral("/opt/none/viewer") << QString() << false;
+        QTest::newRow("a user's program") << QStringLiteral("less") << QString() << false;
+    }
+
+    void builtInViewerChoice()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, onPath);
+        QFETCH(bool, builtIn);
+        const QByteArray path = qgetenv("PATH");
+        if (!onPath.isEmpty()) {
+            QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("bin")));
+            QVERIFY(QFile::copy(m_recorder, m_dir.filePath(QStringLiteral("bin/")) + onPath)
+                    || QFile::exists(m_dir.filePath(QStringLiteral("bin/")) + onPath));
+            qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("bin"))) + ':' + path);
+        }
+        const bool result = use_built_in_viewer(command);
+        qputenv("PATH", path);
+        QCOMPARE(result, builtIn);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstViewer)

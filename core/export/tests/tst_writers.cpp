@@ -69,6 +69,9 @@ private slots:
     void basicInvalidPixelsCarryPreviousNumbers();
     void singleCellFormatsShape();
     void formatTable();
+    void utf8Lines_data();
+    void utf8Lines();
+    void utf8StopsAtInvalidPixelWithColoursReset();
 };
 
 // Whole-file byte counts and shapes of uniform canvases.
@@ -256,11 +259,16 @@ void TestWriters::downgradeCountMatchesCheck()
         QVERIFY(check.downgrades > 0);
         QCOMPARE(write_export(ExportFormat::Ansi23, c).downgrades, check.downgrades);
         QCOMPARE(write_export(ExportFormat::Pcb23, c).downgrades, check.downgrades);
+        QCOMPARE(downgraded_cells(c).size(), check.downgrades);
     }
     // Two cells of two different bright colours count 2; white over white does not count.
     const Canvas c = canvasWith({{0, 0, 0x808080}, {0, 1, 0x0000FF}, {3, 4, 0xFFFFFF}, {3, 5, 0x00FFFF},
                                  {6, 0, 0xFFFFFF}, {6, 1, 0xFFFFFF}});
     QCOMPARE(paired_downgrade_check(c).downgrades, 2);
+    QCOMPARE(downgraded_cells(c), (QList<QPoint>{{0, 0}, {3, 4}}));
+    // The marks go on past a pixel outside the 16 colours, where the exports stop.
+    const Canvas stopped = canvasWith({{1, 0, 0x010101}, {3, 4, 0xFFFFFF}, {3, 5, 0x00FFFF}});
+    QCOMPARE(downgraded_cells(stopped), (QList<QPoint>{{3, 4}}));
 }
 
 void TestWriters::basicCellLines_data()
@@ -349,6 +357,65 @@ void TestWriters::formatTable()
     QVERIFY(!export_format_info(ExportFormat::Bas23).emptyNameMessage);
     QCOMPARE(export_format_by_cli_name("pcb46")->format, ExportFormat::Pcb46);
     QVERIFY(!export_format_by_cli_name("ans"));
+}
+
+// The terminal form: the first line of a canvas that is black apart from a few cells in it;
+// the other 22 lines are the black line.
+void TestWriters::utf8Lines_data()
+{
+    QTest::addColumn<QList<int>>("cells");   // upper, lower colour of cells 0, 1, ... of line 0
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray full("\xE2\x96\x88"), lower("\xE2\x96\x84"), upper("\xE2\x96\x80");
+    const QByteArray reset("\x1b[0m\n");
+    auto spaces = [](int n) { return QByteArray(n, ' '); };
+    QTest::newRow("black") << QList<int>{} << "\x1b[40m" + spaces(78) + reset;
+    QTest::newRow("bright over normal: upper half")
+        << QList<int>{12, 4} << "\x1b[91;41m" + upper + "\x1b[40m" + spaces(77) + reset;
+    QTest::newRow("normal over bright: lower half")
+        << QList<int>{7, 8} << "\x1b[90;47m" + lower + "\x1b[40m" + spaces(77) + reset;
+    QTest::newRow("both bright: bright background, no downgrade")
+        << QList<int>{8, 12} << "\x1b[91;100m" + lower + "\x1b[40m" + spaces(77) + reset;
+    QTest::newRow("both normal") << QList<int>{1, 6} << "\x1b[33;44m" + lower + "\x1b[40m" + spaces(77) + reset;
+    QTest::newRow("equal colours: full block, foreground only")
+        << QList<int>{15, 15, 1, 1, 2, 2} << "\x1b[97m" + full + "\x1b[34m" + full + "\x1b[32m" + full + "\x1b[40m" + spaces(75) + reset;
+    QTest::newRow("same colours again: no sequence")
+        << QList<int>{4, 12, 4, 12} << "\x1b[91;41m" + lower + lower + "\x1b[40m" + spaces(76) + reset;
+    QTest::newRow("only the part that changes")
+        << QList<int>{4, 12, 2, 12, 2, 2} << "\x1b[91;41m" + lower + "\x1b[42m" + lower + "\x1b[32m" + full + "\x1b[40m" + spaces(75) + reset;
+    QTest::newRow("black after a full block keeps its foreground")
+        << QList<int>{14, 14, 0, 0, 14, 14} << "\x1b[93m" + full + "\x1b[40m " + full + spaces(75) + reset;
+}
+
+void TestWriters::utf8Lines()
+{
+    QFETCH(QList<int>, cells);
+    QFETCH(QByteArray, line);
+    QImage image(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    image.fill(console_rgb(0));
+    for (int i = 0; i + 1 < cells.size(); i += 2) {
+        image.setPixel(i / 2, 0, console_rgb(cells[i]));
+        image.setPixel(i / 2, 1, console_rgb(cells[i + 1]));
+    }
+    image.setPixel(78, 0, console_rgb(15));   // the margin is never written
+    image.setPixel(0, 46, console_rgb(15));
+    Canvas canvas;
+    canvas.setBasePicture(image);
+    const ExportResult result = write_utf8_screen(canvas);
+    QVERIFY(!result.invalidColor);
+    const QByteArray black = "\x1b[40m" + QByteArray(78, ' ') + "\x1b[0m\n";
+    QCOMPARE(result.bytes, line + black.repeated(22));
+    QCOMPARE(result.downgrades, 0);
+}
+
+void TestWriters::utf8StopsAtInvalidPixelWithColoursReset()
+{
+    const Canvas canvas = canvasWith({{0, 0, 0x0000FF}, {2, 3, 0x010101}});
+    const ExportResult result = write_utf8_screen(canvas);
+    QVERIFY(result.invalidColor);
+    QCOMPARE(result.invalidAt, QPoint(2, 3));
+    QCOMPARE(result.bytes, "\x1b[91;40m\xE2\x96\x80" + QByteArray(77, ' ') + "\x1b[0m\n"
+                               + "\x1b[40m  \x1b[0m\n");
 }
 
 QTEST_GUILESS_MAIN(TestWriters)

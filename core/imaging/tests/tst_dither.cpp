@@ -84,7 +84,16 @@ private slots:
     void brightnessContrastEndPoints_data();
     void brightnessContrastEndPoints();
     void nearestAndOrdered();
+    void nearestLooksClosest_data();
+    void nearestLooksClosest();
     void transparentIsBlack();
+    void pairedCells_data();
+    void pairedCells();
+    void brightPairKept_data();
+    void brightPairKept();
+    void bestFlatField_data();
+    void bestFlatField();
+    void bestTwoColourRamp();
 };
 
 // The kernels as they are published: rows from the current one down, 'X' the pixel itself.
@@ -294,7 +303,7 @@ void TstDither::brightnessContrastEndPoints()
 
 void TstDither::nearestAndOrdered()
 {
-    // Nearest: each pixel on its own, the closest console colour in linear light.
+    // Nearest: each pixel on its own, the console colour that looks closest.
     QImage img(4, 1, QImage::Format_RGB32);
     img.setPixel(0, 0, qRgb(10, 10, 10));     // -> black
     img.setPixel(1, 0, qRgb(140, 130, 120));  // -> dark grey
@@ -306,9 +315,9 @@ void TstDither::nearestAndOrdered()
     QCOMPARE(console_color_of_rgb(near.pixel(2, 0)), 12);
     QCOMPARE(console_color_of_rgb(near.pixel(3, 0)), 1);
 
-    // Ordered: a flat grey halfway (in light) between light grey and white becomes a pattern
-    // that repeats every 8 pixels both ways, about half and half.
-    const QImage flat = reduce_to_console(grey_picture(repeat_row(QList<int>(32, 226), 32)), DitherMethod::Ordered);
+    // Ordered: a flat grey halfway (in CIELAB lightness) between light grey and white becomes a
+    // pattern that repeats every 8 pixels both ways, about half and half.
+    const QImage flat = reduce_to_console(grey_picture(repeat_row(QList<int>(32, 222), 32)), DitherMethod::Ordered);
     int white = 0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
@@ -322,6 +331,27 @@ void TstDither::nearestAndOrdered()
     QVERIFY(flat.copy(0, 0, 8, 1) != flat.copy(0, 1, 8, 1));
 }
 
+// Colours that linear light puts next to the wrong console colour: a mid grey is nearer black
+// in light, but looks like dark grey.
+void TstDither::nearestLooksClosest_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("grey 85 is dark grey, not black") << qRgb(85, 85, 85) << 8;
+    QTest::newRow("grey 40 is black") << qRgb(40, 40, 40) << 0;
+    QTest::newRow("dark blue is blue") << qRgb(0, 0, 100) << 1;
+    QTest::newRow("olive is brown") << qRgb(110, 110, 20) << 6;
+}
+
+void TstDither::nearestLooksClosest()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(int, expected);
+    QImage img(1, 1, QImage::Format_RGB32);
+    img.setPixel(0, 0, colour);
+    QCOMPARE(console_color_of_rgb(reduce_to_console(img, DitherMethod::Nearest).pixel(0, 0)), expected);
+}
+
 void TstDither::transparentIsBlack()
 {
     QImage img(2, 1, QImage::Format_ARGB32);
@@ -330,6 +360,148 @@ void TstDither::transparentIsBlack()
     const QImage out = reduce_to_console(img, DitherMethod::Nearest);
     QCOMPARE(out.pixel(0, 0), console_rgb(0));
     QCOMPARE(out.pixel(1, 0), console_rgb(15));
+}
+
+// With paired cells no method leaves two different bright colours in one cell; without, the
+// same pictures do have such cells (the fault the option is there for).
+void TstDither::pairedCells_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<bool>("freeConflicts");   // whether the free reduction has conflicts
+    // Light red over light green, a stripe per row: every cell asks for two bright colours.
+    QImage stripes(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) stripes.setPixel(x, y, y & 1 ? qRgb(40, 250, 40) : qRgb(250, 40, 40));
+    // A flat pale yellow: diffusion mixes yellow and white (both bright).
+    QImage flat(16, 8, QImage::Format_RGB32);
+    flat.fill(qRgb(255, 255, 200));
+    for (int m = 0; m < kDitherMethodCount; ++m) {
+        QTest::addRow("method %d stripes", m) << m << stripes << true;
+        QTest::addRow("method %d busy", m) << m << busy_picture(80, 48) << true;
+        const bool mixes = m != int(DitherMethod::Nearest) && m != int(DitherMethod::Ordered);
+        QTest::addRow("method %d pale yellow", m) << m << flat << mixes;
+    }
+}
+
+void TstDither::pairedCells()
+{
+    QFETCH(int, method);
+    QFETCH(QImage, picture);
+    QFETCH(bool, freeConflicts);
+    const QImage free = reduce_to_console(picture, DitherMethod(method));
+    QCOMPARE(paired_conflicts(free) > 0, freeConflicts);
+    const QImage paired = reduce_to_console(picture, DitherMethod(method), 0, 0, CellPairing::Paired);
+    QVERIFY(only_console_colors(paired));
+    QCOMPARE(paired_conflicts(paired), 0);
+}
+
+// One cell worked out by hand: the upper pixel keeps its bright colour, the lower one takes the
+// closest colour the cell can show beside it; a bright pair of one colour stays as it is.
+void TstDither::brightPairKept_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QRgb>("upper");
+    QTest::addColumn<QRgb>("lower");
+    QTest::addColumn<int>("expectedUpper");
+    QTest::addColumn<int>("expectedLower");
+    const int nearest = int(DitherMethod::Nearest), floyd = int(DitherMethod::FloydSteinberg), best = int(DitherMethod::Best);
+    for (int m : {nearest, floyd, best}) {
+        QTest::addRow("method %d: white over white", m) << m << qRgb(255, 255, 255) << qRgb(255, 255, 255) << 15 << 15;
+        QTest::addRow("method %d: red over light green", m) << m << qRgb(128, 0, 0) << qRgb(0, 255, 0) << 4 << 10;
+    }
+    // The lower pixel gives way: green is the closest of the colours light red allows, by
+    // CIELAB and in light.
+    QTest::newRow("nearest: light red over light green") << nearest << qRgb(255, 0, 0) << qRgb(0, 255, 0) << 12 << 2;
+    QTest::newRow("floyd: light red over light green") << floyd << qRgb(255, 0, 0) << qRgb(0, 255, 0) << 12 << 2;
+    // Yellow under white: brown by CIELAB (the hue), light grey in light (the amount of light).
+    QTest::newRow("nearest: white over yellow") << nearest << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 6;
+    QTest::newRow("floyd: white over yellow") << floyd << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 7;
+    // Best weighs both pixels at once against the blurred pair: white gives way to light grey
+    // (less light lost than brown for yellow).
+    QTest::newRow("best: white over yellow") << best << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 7 << 14;
+}
+
+void TstDither::brightPairKept()
+{
+    QFETCH(int, method);
+    QFETCH(QRgb, upper);
+    QFETCH(QRgb, lower);
+    QFETCH(int, expectedUpper);
+    QFETCH(int, expectedLower);
+    QImage img(1, 2, QImage::Format_RGB32);
+    img.setPixel(0, 0, upper);
+    img.setPixel(0, 1, lower);
+    const QImage out = reduce_to_console(img, DitherMethod(method), 0, 0, CellPairing::Paired);
+    QCOMPARE(console_color_of_rgb(out.pixel(0, 0)), expectedUpper);
+    QCOMPARE(console_color_of_rgb(out.pixel(0, 1)), expectedLower);
+}
+
+// Best on flat fields: a console colour stays; a grey between black and dark grey becomes a
+// mix of the two whose share of dark grey matches the light of the grey (which the blurred
+// error asks for), spread out rather than in clumps.
+void TstDither::bestFlatField_data()
+{
+    QTest::addColumn<bool>("paired");
+    QTest::newRow("free") << false;
+    QTest::newRow("paired") << true;
+}
+
+void TstDither::bestFlatField()
+{
+    QFETCH(bool, paired);
+    const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    QImage cyan(24, 16, QImage::Format_RGB32);
+    cyan.fill(console_rgb(11));
+    QCOMPARE(reduce_to_console(cyan, DitherMethod::Best, 0, 0, pairing), cyan);
+
+    // Level 64 is 0.0513 in light, dark grey (128) 0.2159: a share of 0.238.
+    const QImage out = reduce_to_console(grey_picture(repeat_row(QList<int>(24, 64), 16)), DitherMethod::Best, 0, 0, pairing);
+    const QString letters = grey_letters(out);
+    QVERIFY2(!letters.contains(QLatin1Char('?')) && !letters.contains(QLatin1Char('L')) && !letters.contains(QLatin1Char('W')),
+             qPrintable(letters));
+    const double share = double(letters.count(QLatin1Char('D'))) / (24 * 16);
+    QVERIFY2(std::abs(share - 0.238) < 0.03, qPrintable(QString::number(share)));
+    // No 2 x 2 block of dark grey.
+    for (int y = 0; y + 1 < 16; ++y)
+        for (int x = 0; x + 1 < 24; ++x) {
+            const QRgb d = console_rgb(8);
+            QVERIFY2(!(out.pixel(x, y) == d && out.pixel(x + 1, y) == d && out.pixel(x, y + 1) == d && out.pixel(x + 1, y + 1) == d),
+                     qPrintable(letters));
+        }
+}
+
+// A ramp from blue to light blue: Best uses mostly those two (now and then black beside light
+// blue, which blurs to the same), and the light of each group of four columns follows the
+// ramp.
+void TstDither::bestTwoColourRamp()
+{
+    QImage ramp(32, 8, QImage::Format_RGB32);
+    auto lin = [](double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); };
+    auto enc = [](double l) { return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055; };
+    const double lo = lin(128 / 255.0), hi = 1.0;
+    for (int x = 0; x < 32; ++x) {
+        const double share = (x + 0.5) / 32.0;
+        const int level = int(std::lround(255 * enc(lo + share * (hi - lo))));
+        for (int y = 0; y < 8; ++y) ramp.setPixel(x, y, qRgb(0, 0, level));
+    }
+    for (CellPairing pairing : {CellPairing::Free, CellPairing::Paired}) {
+        const QImage out = reduce_to_console(ramp, DitherMethod::Best, 0, 0, pairing);
+        int others = 0;
+        for (int g = 0; g < 8; ++g) {
+            double light = 0;   // blue channel, in light
+            for (int x = g * 4; x < g * 4 + 4; ++x)
+                for (int y = 0; y < 8; ++y) {
+                    const int c = console_color_of_rgb(out.pixel(x, y));
+                    QVERIFY2(c == 0 || c == 1 || c == 9, qPrintable(QString::number(c)));
+                    others += c == 0;
+                    light += lin(qBlue(out.pixel(x, y)) / 255.0) / 32.0;
+                }
+            const double expected = lo + (g * 4 + 2) / 32.0 * (hi - lo);
+            QVERIFY2(std::abs(light - expected) <= 0.05, qPrintable(QStringLiteral("group %1: %2, not %3").arg(g).arg(light).arg(expected)));
+        }
+        QVERIFY2(others <= 32 * 8 / 10, qPrintable(QString::number(others)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDither)

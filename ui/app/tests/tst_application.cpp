@@ -5,6 +5,7 @@
 #include "ui/editor/canvasview.h"
 #include "ui/dialogs/opendialog.h"
 #include "ui/dialogs/textdialog.h"
+#include "ui/dialogs/resampledialog.h"
 
 #include "core/canvas/canvas.h"
 #include "ui/editor/editcommands.h"
@@ -202,7 +203,7 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     const QByteArray stored = "[Options]\r\nPCBviewer=PCBEDIT.EXE\r\nANSviewer=/usr/bin/less\r\n"
                               "BASviewer=VBDOS.EXE\r\nPreview_Toggle=1\r\nSound_Toggle=1\r\n"
                               "Voice_Toggle=0\r\nSigTaG=KPX\r\nSigTaG_Toggle=1\r\n[Text Tool]\r\n"
-                              "Font=0\r\nFontSize=6\r\nText=HELLO\r\nTextStyle= 3\r\n";
+                              "Font=0\r\nFontSize=6\r\nText=HELLO\r\nTextStyle= 3\r\n[KPX]\r\nPairedCells=1\r\n";
     {
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -215,7 +216,9 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     auto *text = w.findChild<TextDialog *>("frmText");
     auto *open = w.findChild<OpenDialog *>("frmLoadBMP");
     auto *prefs = w.findChild<PreferencesDialog *>("frmOptions");
-    QVERIFY(text && open && prefs);
+    auto *resample = w.findChild<ResampleDialog *>("frmDither");
+    QVERIFY(text && open && prefs && resample);
+    QVERIFY(resample->pairedCells());
     QCOMPARE(text->fontSizePosition(), 6);
     QCOMPARE(text->text(), QString("HELLO"));
     QCOMPARE(m_app->state().textStyle, 3);
@@ -228,8 +231,8 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
-    // Our own section follows what older files hold: "Fit to canvas" ticked, no recent files.
-    expected += "[KPX]\r\nFit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
+    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
+    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 

@@ -173,6 +173,21 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(20, box->height() / 2));
         QTRY_COMPARE(box->selectedText(), QStringLiteral("PCBEDIT.EXE"));
     }
+
+    // The button at the end of each viewer box chooses the Console Preview for that format
+    // alone, and the dialog reads it back as the viewer.
+    void builtInViewerButton()
+    {
+        Fixture f;
+        auto *action = f.prefs->findChild<QAction *>(QStringLiteral("txtBASViewerBuiltIn"));
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(f.prefs->basViewer(), QStringLiteral("(built-in)"));
+        QCOMPARE(f.prefs->ansViewer(), QStringLiteral("THEDRAW.EXE"));
+        QCOMPARE(f.prefs->pcbViewer(), QStringLiteral("PCBEDIT.EXE"));
+        for (const char *name : {"txtANSViewerBuiltIn", "txtPCBViewerBuiltIn"})
+            QVERIFY2(f.prefs->findChild<QAction *>(QLatin1String(name)), name);
+    }
 };
 
 QTEST_MAIN(TestPreferences)

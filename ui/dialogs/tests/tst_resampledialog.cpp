@@ -1,11 +1,13 @@
 // The resample dialog: its controls, the value labels, Reset Defaults, and the Resample command
 // around it (Cancel, OK, close, the undo snapshot when opened from the notice).
+#include "ui/app/settings.h"
 #include "ui/common/appstate.h"
 #include "core/color/consolecolor.h"
 #include "core/imaging/dither.h"
 #include "ui/dialogs/resampledialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +42,7 @@ private slots:
     void scrollSteps();
     void resetDefaults();
     void methodClickRecomputes();
+    void pairedCells();
     void cancelLeavesCanvas_data();
     void cancelLeavesCanvas();
     void methodKeptAfterCancel();
@@ -189,6 +192,38 @@ void TstResampleDialog::resetDefaults()
     d2->findChild<QPushButton *>(QStringLiteral("cmdDefaults"))->click();
     QCOMPARE(d2->findChild<QLabel *>(QStringLiteral("lblBright"))->text(), QStringLiteral("0"));
     QCOMPARE(d2->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Nearest, 0, 0));
+}
+
+// "Paired cells" recomputes the preview with paired cells, for every method, Best included; the
+// settings file remembers it (0 or 1; other values leave the box as it is).
+void TstResampleDialog::pairedCells()
+{
+    m_dialog->setBeforePicture(colourful_picture());
+    auto *box = child<QCheckBox>("chkPaired");
+    QCOMPARE(box->text(), QStringLiteral("Paired cells"));
+    QVERIFY(!box->isChecked());
+    child<QRadioButton>("optDitherType_8")->click();
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Best));
+    QVERIFY(paired_conflicts(m_dialog->afterPicture()) > 0);
+    box->click();
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Best, 0, 0, CellPairing::Paired));
+    QCOMPARE(paired_conflicts(m_dialog->afterPicture()), 0);
+    child<QRadioButton>("optDitherType_1")->click();
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::FloydSteinberg, 0, 0, CellPairing::Paired));
+    // Reset Defaults leaves the box alone: it is a setting, not a value of this run.
+    child<QPushButton>("cmdDefaults")->click();
+    QVERIFY(box->isChecked());
+
+    SettingsBinding binding;
+    m_dialog->bindSettings(binding);
+    QCOMPARE(binding.pairedCells.get(), 1);
+    QVERIFY(binding.pairedCells.set(0));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(binding.pairedCells.get(), 0);
+    QVERIFY(!binding.pairedCells.set(2));
+    QVERIFY(!box->isChecked());
+    QVERIFY(binding.pairedCells.set(1));
+    QVERIFY(box->isChecked());
 }
 
 void TstResampleDialog::methodClickRecomputes()

@@ -58,6 +58,7 @@ private slots:
     void pasteWithoutPicture();
     void newImage();
     void closingQuitsOnce();
+    void downgradeMarksFollowDrawing();
     void splash();
 
 private:
@@ -184,6 +185,33 @@ void TestEditor::readoutChangesOnlyBetweenCells()
     QCOMPARE(label->text(), QString("marker"));
     moveTo({}, {13, 3});
     QCOMPARE(label->text(), QString(" 13, 3"));
+}
+
+// View > Show Downgraded Cells frames every paired cell the 23-line exports would darken, and
+// the frames follow the drawing as it happens.
+void TestEditor::downgradeMarksFollowDrawing()
+{
+    QAction *marks = m_window->action("mnuShowDowngrades");
+    QVERIFY(marks->isCheckable());
+    QVERIFY(!marks->isChecked());
+    CanvasView &v = m_window->view();
+    pickColor(5, Qt::LeftButton);    // light red
+    press(Qt::LeftButton, {10, 4});   // upper pixel of the cell (10, 4)-(10, 5)
+    release(Qt::LeftButton, {10, 4});
+    QVERIFY(v.markedCells().isEmpty());   // light red over black: nothing lost
+    marks->setChecked(true);
+    QVERIFY(v.markedCells().isEmpty());
+    pickColor(9, Qt::LeftButton);    // light green
+    press(Qt::LeftButton, {10, 5});
+    release(Qt::LeftButton, {10, 5});
+    QCOMPARE(v.markedCells(), QList<QPoint>{QPoint(10, 4)});
+    press(Qt::LeftButton, {30, 7});   // a lower pixel over black: nothing
+    release(Qt::LeftButton, {30, 7});
+    QCOMPARE(v.markedCells(), QList<QPoint>{QPoint(10, 4)});
+    const QImage marked = v.grab().toImage();
+    marks->setChecked(false);
+    QVERIFY(v.markedCells().isEmpty());
+    QVERIFY(v.grab().toImage() != marked);
 }
 
 void TestEditor::pixelTool()

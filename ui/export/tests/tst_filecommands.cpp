@@ -12,8 +12,11 @@
 #include "ui/dialogs/resampledialog.h"
 #include "ui/dialogs/savedialog.h"
 #include "ui/dialogs/tests/dialogdriver.h"
+#include "ui/export/previewwindow.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -476,19 +479,120 @@ private slots:
         QVERIFY(!QFile::exists(m_record));
     }
 
-    void viewerNotFound()
+    // The Console Preview opens instead of a viewer that is not set, is "(built-in)", or is a
+    // stock DOS viewer that is not installed; a viewer the user named that cannot start is
+    // still reported.
+    void previewOrViewerNotFound_data()
     {
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("stock DOS viewer") << "THEDRAW.EXE" << true;
+        QTest::newRow("built-in") << "(built-in)" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("the user's missing program") << m_tmp.filePath(QStringLiteral("no-viewer")) << false;
+    }
+
+    void previewOrViewerNotFound()
+    {
+        QFETCH(QString, viewer);
+        QFETCH(bool, preview);
         Fixture f;
-        f.viewer = QStringLiteral("THEDRAW.EXE");
+        f.viewer = viewer;
         paint_console_canvas(f.state.sample, 0);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/seen.ANS");
         SaveStep save;
         ModalDriver driver;
-        driver.run({save.step(name), driver.message()});
+        QList<ModalDriver::Step> steps{save.step(name)};
+        if (!preview) steps << driver.message();
+        driver.run(steps);
         f.files.exportTo(ExportFormat::Ansi46);
-        QCOMPARE(driver.messages, QStringList{QString::fromLatin1(kViewerNotFound)});
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(driver.messages, preview ? QStringList() : QStringList{QString::fromLatin1(kViewerNotFound)});
         QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.state.sample).bytes);
+        PreviewWindow *window = f.files.previewWindow();
+        QCOMPARE(window && window->isVisible(), preview);
+        if (!preview) return;
+        QCOMPARE(window->objectName(), QStringLiteral("frmPreview"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Console Preview - seen.ANS"));
+        QCOMPARE(window->file(), name);
+        QCOMPARE(window->consoleScreen().lines(), 46);
+    }
+
+    // After a paired export the preview shows the file's cells and counts the downgraded ones;
+    // zoom 1x to 4x scales the picture; Escape closes the window; F1 knows its topic.
+    void previewAfterPairedExport()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("(built-in)");
+        paint_console_canvas(f.state.sample, 2);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/paired.PCB");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name), driver.message()});
+        f.files.exportTo(ExportFormat::Pcb23);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->info(), QStringLiteral("%1 bytes, 23 lines, 2 downgraded cells")
+                                     .arg(QLocale(QLocale::English).toString(QFileInfo(name).size())));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblInfo"))->text(), window->info());
+        QCOMPARE(window->property("helpContextId").toInt(), PreviewWindow::HelpContext);
+
+        auto *picture = window->findChild<QLabel *>(QStringLiteral("imgScreen"));
+        QCOMPARE(picture->pixmap().size(), QSize(640, 23 * 16));
+        // The downgraded cell: dark grey over light red shows light grey over light red.
+        const QImage shown = picture->pixmap().toImage();
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 3), console_rgb(7));
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 12), console_rgb(12));
+        auto *zoom = window->findChild<QComboBox *>(QStringLiteral("cboZoom"));
+        QCOMPARE(zoom->count(), 4);
+        zoom->setCurrentIndex(3);
+        QCOMPARE(window->zoom(), 4);
+        QCOMPARE(picture->pixmap().size(), QSize(640 * 4, 23 * 16 * 4));
+
+        window->activateWindow();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // File > Preview Export... opens any console-screen file; one that cannot be read is
+    // reported.
+    void previewExportCommand()
+    {
+        Fixture f;
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/hello.bas");
+        QFile bas(name);
+        QVERIFY(bas.open(QIODevice::WriteOnly));
+        bas.write("CLS\r\nCOLOR 14, 1: PRINT \"Hi\";\r\n");
+        bas.close();
+        ModalDriver driver;
+        driver.run({[&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }});
+        f.files.previewExport();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Console Preview - hello.bas"));
+        QCOMPARE(window->consoleScreen().at(1, 0).ch, std::uint8_t('i'));
+        QCOMPARE(window->consoleScreen().at(1, 0).fg, std::uint8_t(14));
+        QVERIFY(window->info().endsWith(QStringLiteral("downgraded cells not known")));
+
+        ModalDriver failing;
+        failing.run({failing.message()});
+        QVERIFY(!f.files.showPreview(m_out + QStringLiteral("/missing.ANS")));
+        QVERIFY(failing.done());
+        QCOMPARE(failing.messages.size(), 1);
+        QVERIFY2(failing.messages[0].startsWith(QStringLiteral("Error. ") + m_out + QStringLiteral("/missing.ANS cannot be shown (")),
+                 qPrintable(failing.messages[0]));
     }
 
     // A write that fails is reported with the system's reason; no viewer starts, the current

@@ -1,0 +1,371 @@
+#include "core/console/canvasmatch.h"
+#include "core/console/consolefont.h"
+#include "core/console/loaders.h"
+#include "core/export/writers.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace kpx;
+using namespace kpx::console;
+
+namespace {
+
+Canvas canvasFrom(const QImage &image)
+{
+    Canvas canvas;
+    canvas.setBasePicture(image);
+    return canvas;
+}
+
+Canvas uniformCanvas(int color)
+{
+    QImage image(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    image.fill(console_rgb(color));
+    return canvasFrom(image);
+}
+
+Canvas randomCanvas(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QImage image(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    for (int y = 0; y < Canvas::Height; ++y)
+        for (int x = 0; x < Canvas::Width; ++x) image.setPixel(x, y, console_rgb(rng.bounded(16)));
+    return canvasFrom(image);
+}
+
+// Every (upper, lower) pair of colours once, row by row: all six rows of the paired rule and
+// every downgrade.
+Canvas allPairsCanvas()
+{
+    QImage image(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    image.fill(console_rgb(0));
+    for (int n = 0; n < 256; ++n) {
+        const int x = n % Canvas::ExportWidth, y = 2 * (n / Canvas::ExportWidth);
+        image.setPixel(x, y, console_rgb(n / 16));
+        image.setPixel(x, y + 1, console_rgb(n % 16));
+    }
+    return canvasFrom(image);
+}
+
+FileKind kindOf(ExportFormat format)
+{
+    return *file_kind_for(QString::fromLatin1("X") + QString::fromLatin1(export_format_info(format).extension));
+}
+
+Cell cell(char ch, int fg, int bg) { return {std::uint8_t(ch), std::uint8_t(fg), std::uint8_t(bg)}; }
+
+QByteArray esc(const char *rest) { return QByteArray("\x1b") + rest; }
+
+} // namespace
+
+Q_DECLARE_METATYPE(kpx::console::Cell)
+
+class TestConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void exportsReadBack_data();
+    void exportsReadBack();
+    void ansiCodes_data();
+    void ansiCodes();
+    void pcboardCodes_data();
+    void pcboardCodes();
+    void basicStatements_data();
+    void basicStatements();
+    void foreignAndTruncatedInput_data();
+    void foreignAndTruncatedInput();
+    void randomBytesNeverBreakTheReaders();
+    void psfFontByUnicodeTable();
+    void systemFontKeepsBlocksExact();
+};
+
+// A file written by each export, read back, shows the canvas: each paired cell its two pixels
+// (with the format's downgrade), each single cell its pixel; the picture drawn from the screen
+// has those colours in each half of each cell.
+void TestConsole::exportsReadBack_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("canvasKind");   // 0 black, 1 white, 2 all pairs, 3+ random seeds
+    for (const ExportFormatInfo &info : export_formats())
+        for (int k : {0, 1, 2, 3, 4})
+            QTest::addRow("%s/%d", info.cliName, k) << int(info.format) << k;
+}
+
+void TestConsole::exportsReadBack()
+{
+    QFETCH(int, format);
+    QFETCH(int, canvasKind);
+    const Canvas canvas = canvasKind == 0 ? uniformCanvas(0)
+                        : canvasKind == 1 ? uniformCanvas(15)
+                        : canvasKind == 2 ? allPairsCanvas()
+                                          : randomCanvas(quint32(canvasKind));
+    const ExportFormat f = ExportFormat(format);
+    const ExportFormatInfo &info = export_format_info(f);
+    const ExportResult result = write_export(f, canvas);
+    QVERIFY(!result.invalidColor);
+
+    const Screen screen = read_console_file(result.bytes, kindOf(f));
+    const int step = info.paired ? 2 : 1;
+    QCOMPARE(screen.lines(), Canvas::ExportHeight / step);
+    const PairVariant variant = f == ExportFormat::Bas23 ? PairVariant::Basic : PairVariant::Paired;
+
+    const QImage picture = render_screen(screen);
+    QCOMPARE(picture.size(), QSize(80 * 8, screen.lines() * 16));
+    int downgraded = 0;
+    for (int y = 0; y < Canvas::ExportHeight; y += step)
+        for (int x = 0; x < Canvas::ExportWidth; ++x) {
+            const int u = console_color_of_rgb(canvas.rgbAt(x, y));
+            const int l = console_color_of_rgb(canvas.rgbAt(x, y + step - 1));
+            std::pair<int, int> expected{u, l};
+            if (info.paired && pair_cell(u, l, variant).downgraded) {
+                expected.first = downgrade_color(u, variant);
+                ++downgraded;
+            }
+            const auto shown = cell_halves(screen.at(x, y / step));
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("cell %1,%2").arg(x).arg(y / step)));
+            const QPoint corner(x * 8, (y / step) * 16);
+            QCOMPARE(picture.pixel(corner + QPoint(4, 3)), console_rgb(expected.first));
+            QCOMPARE(picture.pixel(corner + QPoint(4, 12)), console_rgb(expected.second));
+        }
+    // Nothing right of the exported area.
+    for (int y = 0; y < screen.lines(); ++y)
+        QCOMPARE(screen.at(Canvas::ExportWidth, y), Cell{});
+    QCOMPARE(count_differing_cells(screen, canvas, info.paired), downgraded);
+    if (info.reportsDowngrades) QCOMPARE(downgraded, result.downgrades);
+}
+
+// Bytes of an ANSI file and the cell they leave at a place.
+void TestConsole::ansiCodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<Cell>("expected");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("plain text in the default colours") << QByteArray("AB") << QPoint(1, 0) << cell('B', 7, 0) << 1;
+    QTest::newRow("bold black is dark grey") << esc("[1;30mX") << QPoint(0, 0) << cell('X', 8, 0) << 1;
+    QTest::newRow("blink gives a bright background") << esc("[5;30;47mX") << QPoint(0, 0) << cell('X', 0, 15) << 1;
+    QTest::newRow("dark grey on bright white") << esc("[1;5;30;47mX") << QPoint(0, 0) << cell('X', 8, 15) << 1;
+    QTest::newRow("reverse swaps") << esc("[7;31;44mX") << QPoint(0, 0) << cell('X', 1, 4) << 1;
+    QTest::newRow("SGR 0 resets") << esc("[1;33;41m") + esc("[0mX") << QPoint(0, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("empty SGR resets") << esc("[1;33;41m") + esc("[mX") << QPoint(0, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("22 ends bold") << esc("[1;32m") + esc("[22mX") << QPoint(0, 0) << cell('X', 2, 0) << 1;
+    QTest::newRow("aixterm bright colours") << esc("[91;104mX") << QPoint(0, 0) << cell('X', 12, 9) << 1;
+    QTest::newRow("256-colour index below 16") << esc("[38;5;11mX") << QPoint(0, 0) << cell('X', 14, 0) << 1;
+    QTest::newRow("true colour skipped") << esc("[38;2;1;2;3;31mX") << QPoint(0, 0) << cell('X', 4, 0) << 1;
+    QTest::newRow("cursor position") << esc("[3;5HX") << QPoint(4, 2) << cell('X', 7, 0) << 3;
+    QTest::newRow("cursor position f, defaults") << QByteArray("abc") + esc("[fX") << QPoint(0, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("cursor back") << QByteArray("ABC") + esc("[2DX") << QPoint(1, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("cursor forward") << esc("[10CX") << QPoint(10, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("cursor down then up") << esc("[5B") + esc("[2AX") << QPoint(0, 3) << cell('X', 7, 0) << 4;
+    QTest::newRow("up stops at the top") << esc("[50AX") << QPoint(0, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("save and restore") << QByteArray("ab") + esc("[s\r\nxyz") + esc("[uX") << QPoint(2, 0) << cell('X', 7, 0) << 2;
+    QTest::newRow("erase to line end") << QByteArray("abcd\r") + esc("[K") << QPoint(2, 0) << Cell{} << 1;
+    QTest::newRow("clear screen homes") << QByteArray("abc\r\ndef") + esc("[2JX") << QPoint(0, 0) << cell('X', 7, 0) << 1;
+    QTest::newRow("CR LF") << QByteArray("ab\r\ncd") << QPoint(1, 1) << cell('d', 7, 0) << 2;
+    QTest::newRow("LF alone starts the line") << QByteArray("ab\ncd") << QPoint(0, 1) << cell('c', 7, 0) << 2;
+    QTest::newRow("tab") << QByteArray("a\tb") << QPoint(8, 0) << cell('b', 7, 0) << 1;
+    QTest::newRow("wrap after column 80") << QByteArray(80, '.') + "X" << QPoint(0, 1) << cell('X', 7, 0) << 2;
+    QTest::newRow("0x1A ends the file") << QByteArray("a\x1a" "bbbbbbb") << QPoint(1, 0) << Cell{} << 1;
+    QTest::newRow("CP437 glyph bytes") << QByteArray("\xdc\xb1") << QPoint(1, 0) << cell('\xb1', 7, 0) << 1;
+}
+
+void TestConsole::ansiCodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPoint, at);
+    QFETCH(Cell, expected);
+    QFETCH(int, lines);
+    const Screen screen = read_ansi(bytes);
+    QCOMPARE(screen.at(at.x(), at.y()), expected);
+    QCOMPARE(screen.lines(), lines);
+}
+
+void TestConsole::pcboardCodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");        // the first line's glyphs
+    QTest::addColumn<Cell>("first");            // the first cell
+
+    QTest::newRow("@X sets background and foreground") << QByteArray("@X1Eab") << QByteArray("ab") << cell('a', 14, 1);
+    QTest::newRow("lower-case digits") << QByteArray("@x4cZ") << QByteArray("Z") << cell('Z', 12, 4);
+    QTest::newRow("bright background digit") << QByteArray("@XF0Z") << QByteArray("Z") << cell('Z', 0, 15);
+    QTest::newRow("not hexadecimal: text") << QByteArray("@XZZ") << QByteArray("@XZZ") << cell('@', 7, 0);
+    QTest::newRow("cut short at the end: text") << QByteArray("@X4") << QByteArray("@X4") << cell('@', 7, 0);
+    QTest::newRow("other @ macros stay text") << QByteArray("@USER@") << QByteArray("@USER@") << cell('@', 7, 0);
+    QTest::newRow("@CLS@ clears") << QByteArray("abc@CLS@@X07d") << QByteArray("d") << cell('d', 7, 0);
+    QTest::newRow("ANSI inside a PCBoard file") << esc("[1;31m") + "@X0Fx" << QByteArray("x") << cell('x', 15, 0);
+}
+
+void TestConsole::pcboardCodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(Cell, first);
+    const Screen screen = read_pcboard(bytes);
+    QByteArray shown;
+    for (int x = 0; x < text.size(); ++x) shown += char(screen.at(x, 0).ch);
+    QCOMPARE(shown, text);
+    QCOMPARE(screen.at(0, 0), first);
+    QCOMPARE(screen.at(text.size(), 0), Cell{});
+}
+
+void TestConsole::basicStatements_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<Cell>("expected");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("colour then print, joined") << QByteArray("Color 14,1: Print \"A\";\r\nPrint \"B\"\r\n")
+                                                << QPoint(1, 0) << cell('B', 14, 1) << 1;
+    QTest::newRow("print without ; ends the line") << QByteArray("PRINT \"A\"\r\nPRINT \"B\";\r\n")
+                                                    << QPoint(0, 1) << cell('B', 7, 0) << 2;
+    QTest::newRow("empty print is a line end") << QByteArray("Print \"\"\nPrint \"x\";") << QPoint(0, 1) << cell('x', 7, 0) << 2;
+    QTest::newRow("space before the colon") << QByteArray("Color 12,0 : Print \"\xdb\";") << QPoint(0, 0)
+                                            << cell('\xdb', 12, 0) << 1;
+    QTest::newRow("colour keeps the missing part") << QByteArray("COLOR 2,3\r\nCOLOR ,5\r\nPRINT \"q\";")
+                                                   << QPoint(0, 0) << cell('q', 2, 5) << 1;
+    QTest::newRow("CLS clears") << QByteArray("PRINT \"abc\"\r\nCLS\r\nPRINT \"z\";") << QPoint(0, 0) << cell('z', 7, 0) << 1;
+    QTest::newRow("LOCATE") << QByteArray("LOCATE 3, 4: PRINT \"L\";") << QPoint(3, 2) << cell('L', 7, 0) << 3;
+    QTest::newRow("CHR$ and SPC") << QByteArray("PRINT CHR$(219); SPC(2); \"e\";") << QPoint(3, 0) << cell('e', 7, 0) << 1;
+    QTest::newRow("comma goes to the next zone") << QByteArray("PRINT \"a\", \"b\";") << QPoint(14, 0) << cell('b', 7, 0) << 1;
+    QTest::newRow("numbers with a sign place") << QByteArray("PRINT 42;") << QPoint(1, 0) << cell('4', 7, 0) << 1;
+    QTest::newRow("? is PRINT") << QByteArray("? \"w\";") << QPoint(0, 0) << cell('w', 7, 0) << 1;
+    QTest::newRow("comments and other statements") << QByteArray("REM PRINT \"no\"\r\n' PRINT \"no\"\r\nSub X\r\nDisp_Icon1\r\nPRINT \"y\"; ' done\r\nEnd Sub\r\n")
+                                                   << QPoint(0, 0) << cell('y', 7, 0) << 1;
+    QTest::newRow("colon inside a string") << QByteArray("PRINT \"a:b\";") << QPoint(1, 0) << cell(':', 7, 0) << 1;
+    QTest::newRow("unclosed string") << QByteArray("PRINT \"abc") << QPoint(2, 0) << cell('c', 7, 0) << 1;
+    QTest::newRow("WIDTH 40 wraps at 40") << QByteArray("WIDTH 40\r\nPRINT \"") + QByteArray(41, 'x') + "\";" << QPoint(0, 1)
+                                          << cell('x', 7, 0) << 2;
+    QTest::newRow("WIDTH 80, 50 keeps 80 columns") << QByteArray("Width 80, 50\r\nPRINT \"") + QByteArray(79, 'x') + "y\";"
+                                                   << QPoint(79, 0) << cell('y', 7, 0) << 1;
+    QTest::newRow("line numbers") << QByteArray("10 PRINT \"n\";") << QPoint(0, 0) << cell('n', 7, 0) << 1;
+}
+
+void TestConsole::basicStatements()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QPoint, at);
+    QFETCH(Cell, expected);
+    QFETCH(int, lines);
+    const Screen screen = read_basic(source);
+    QCOMPARE(screen.at(at.x(), at.y()), expected);
+    QCOMPARE(screen.lines(), lines);
+}
+
+// Sequences of other terminals and codes cut short: no crash, and the text around them shows.
+void TestConsole::foreignAndTruncatedInput_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");   // the first line's glyphs
+
+    const int ans = int(FileKind::Ansi), pcb = int(FileKind::PCBoard), bas = int(FileKind::Basic);
+    QTest::newRow("private modes") << ans << esc("[?25la") + esc("[?1049hb") << QByteArray("ab");
+    QTest::newRow("title string") << ans << esc("]0;my title\x07") + "ok" << QByteArray("ok");
+    QTest::newRow("title string ended by ST") << ans << esc("]2;t") + esc("\\") + "ok" << QByteArray("ok");
+    QTest::newRow("two-byte escapes") << ans << esc("7a") + esc("8b") + esc("cc") << QByteArray("abc");
+    QTest::newRow("unknown final byte") << ans << esc("[5;5zq") << QByteArray("q");
+    QTest::newRow("sequence cut by text") << ans << esc("[1;3") + "\xdb\xdb" << QByteArray("\xdb\xdb");
+    QTest::newRow("sequence cut by a new one") << ans << esc("[1;3") + esc("[0mk") << QByteArray("k");
+    QTest::newRow("ESC at the end") << ans << QByteArray("ab\x1b") << QByteArray("ab");
+    QTest::newRow("CSI at the end") << ans << QByteArray("ab\x1b[12;") << QByteArray("ab");
+    QTest::newRow("huge parameters") << ans << esc("[99999999999999999999;99999999999999999999Hz") << QByteArray();
+    QTest::newRow("many parameters") << ans << esc("[") + QByteArray("1;").repeated(500) + "mz" << QByteArray("z");
+    QTest::newRow("title that never ends") << ans << esc("]0;") + QByteArray(300, 't') + "!" << QByteArray(45, 't') + "!";
+    QTest::newRow("PCBoard code at the end") << pcb << QByteArray("a@X") << QByteArray("a@X");
+    QTest::newRow("PCBoard ESC at the end") << pcb << QByteArray("a@X07\x1b[") << QByteArray("a");
+    QTest::newRow("BASIC colour without numbers") << bas << QByteArray("COLOR x, y\r\nPRINT \"a\";") << QByteArray("a");
+    QTest::newRow("BASIC print of an expression") << bas << QByteArray("PRINT a$ + b$; \"c\";") << QByteArray("c");
+    QTest::newRow("BASIC CHR$ cut short") << bas << QByteArray("PRINT CHR$(") << QByteArray();
+    QTest::newRow("BASIC huge LOCATE") << bas << QByteArray("LOCATE 99999999, 99999999: PRINT \"z\";") << QByteArray();
+    QTest::newRow("BASIC WIDTH 0") << bas << QByteArray("WIDTH 0\r\nPRINT \"ab\";") << QByteArray("a");
+}
+
+void TestConsole::foreignAndTruncatedInput()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    const Screen screen = read_console_file(bytes, FileKind(kind));
+    QVERIFY(screen.lines() <= kMaxLines);
+    QByteArray shown;
+    for (int x = 0; x < text.size(); ++x) shown += char(screen.at(x, 0).ch);
+    QCOMPARE(shown, text);
+    const QImage picture = render_screen(screen);
+    QVERIFY(!picture.isNull());
+}
+
+void TestConsole::randomBytesNeverBreakTheReaders()
+{
+    // Bytes weighted towards the ones the readers act on.
+    static const char alphabet[] = "\x1b[];0123456789@Xx?mHABCDJKsu\r\n\t\x1a\"':,CLSPRINTCOLORWIDTHLOCATE$()\xdb\xdc";
+    QRandomGenerator rng(14);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes(rng.bounded(1, 3000), Qt::Uninitialized);
+        for (char &c : bytes)
+            c = rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet[rng.bounded(int(sizeof alphabet) - 1)];
+        for (FileKind kind : {FileKind::Ansi, FileKind::PCBoard, FileKind::Basic}) {
+            const Screen screen = read_console_file(bytes, kind);
+            QVERIFY(screen.lines() >= 0 && screen.lines() <= kMaxLines);
+            QVERIFY(screen.columns() >= 1 && screen.columns() <= 255);
+        }
+    }
+    // A file that moves ever further down stops growing at kMaxLines.
+    const Screen tall = read_ansi(QByteArray("x\r\n").repeated(5000));
+    QCOMPARE(tall.lines(), kMaxLines);
+    QCOMPARE(tall.at(0, kMaxLines - 1).ch, std::uint8_t('x'));
+}
+
+// A PSF 1 font with a Unicode table whose glyphs are not in code page order: each byte gets the
+// glyph its character is listed for.
+void TestConsole::psfFontByUnicodeTable()
+{
+    QByteArray psf("\x36\x04\x02\x10", 4);   // 256 glyphs with a table, 16 rows
+    for (int g = 0; g < 256; ++g) psf += QByteArray(16, char(g));   // glyph g: every row is g
+    auto u16 = [](char16_t v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); };
+    for (int g = 0; g < 256; ++g) {
+        // Glyph g shows code page byte 255 - g.
+        psf += u16(kCp437[255 - g]);
+        if (g == 0) psf += u16(0xFFFE) + u16('A') + u16(0x0301);   // a sequence: not a mapping
+        psf += u16(0xFFFF);
+    }
+    const std::optional<Font> font = Font::fromPsf(psf);
+    QVERIFY(font);
+    QCOMPARE(font->glyph('A').front(), std::uint8_t(255 - 'A'));
+    QCOMPARE(font->glyph(0xE1).back(), std::uint8_t(255 - 0xE1));   // sharp s / beta
+    // The block glyphs are exact whatever the file has.
+    QCOMPARE(font->glyph(0xDC)[7], std::uint8_t(0x00));
+    QCOMPARE(font->glyph(0xDC)[8], std::uint8_t(0xFF));
+    QCOMPARE(font->glyph(0xDF)[0], std::uint8_t(0xFF));
+    QCOMPARE(font->glyph(0xDF)[15], std::uint8_t(0x00));
+    QCOMPARE(font->glyph(0x20)[5], std::uint8_t(0x00));
+
+    QVERIFY(!Font::fromPsf(psf.left(100)));                     // cut short
+    QVERIFY(!Font::fromPsf(QByteArray("\x36\x04\x00\x08", 4) + QByteArray(2048, 0)));   // 8 rows
+    QVERIFY(!Font::fromPsf(QByteArray("\x1f\x8b\x08\x00garbage", 11)));   // not gzip data
+}
+
+// Whatever font the system offers, the glyphs of the exports are drawn exactly, and text in a
+// cell uses both of its colours.
+void TestConsole::systemFontKeepsBlocksExact()
+{
+    const Font drawn = Font::drawn();
+    for (const Font *font : {&Font::system(), &drawn}) {
+        Screen screen;
+        screen.set(0, 0, cell('\xdc', 12, 1));
+        screen.set(1, 0, cell('A', 15, 4));
+        const QImage picture = render_screen(screen, *font, 2);
+        QCOMPARE(picture.size(), QSize(80 * 8 * 2, 16 * 2));
+        QCOMPARE(picture.pixel(5, 15), console_rgb(1));
+        QCOMPARE(picture.pixel(5, 16), console_rgb(12));
+        QSet<QRgb> inA;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 16; x < 32; ++x) inA.insert(picture.pixel(x, y));
+        QCOMPARE(inA, QSet<QRgb>({console_rgb(15), console_rgb(4)}));
+    }
+}
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"

@@ -1,0 +1,144 @@
+#include "ui/export/previewwindow.h"
+
+#include "core/canvas/canvas.h"
+#include "core/console/canvasmatch.h"
+#include "core/console/consolefont.h"
+#include "core/console/loaders.h"
+#include "ui/common/helpwindow.h"
+#include "ui/common/look.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace kpx {
+
+PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmPreview"));
+    setProperty("helpContextId", HelpContext);
+    setWindowTitle(QStringLiteral("Console Preview"));
+    setFont(dialog_font());
+
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("imgScreen"));
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("picScreen"));
+    m_scroll->setWidget(m_picture);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto *zoomLabel = new QLabel(QStringLiteral("&Zoom:"));
+    m_zoomBox = new QComboBox;
+    m_zoomBox->setObjectName(QStringLiteral("cboZoom"));
+    for (int z = 1; z <= 4; ++z) m_zoomBox->addItem(QStringLiteral("%1x").arg(z), z);
+    zoomLabel->setBuddy(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(i + 1); });
+
+    m_info = new QLabel;
+    m_info->setObjectName(QStringLiteral("lblInfo"));
+    auto *help = new QPushButton(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("cmdHelp"));
+    connect(help, &QPushButton::clicked, this, [] { send_help_key(); });
+    auto *close = new QPushButton(QStringLiteral("&Close"));
+    close->setObjectName(QStringLiteral("cmdClose"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(zoomLabel);
+    bar->addWidget(m_zoomBox);
+    bar->addSpacing(12);
+    bar->addWidget(m_info, 1);
+    bar->addWidget(help);
+    bar->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(m_scroll, 1);
+    layout->addLayout(bar);
+    showInfo();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *e)
+{
+    // Escape closes the window, as it closes the dialogs.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) close();
+    else QWidget::keyPressEvent(e);
+}
+
+QString PreviewWindow::openFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    if (f.size() > console::kMaxConsoleFileSize)
+        return QStringLiteral("the file is too large to be a console screen");
+    const QByteArray bytes = f.read(console::kMaxConsoleFileSize + 1);
+    if (f.error() != QFileDevice::NoError) return f.errorString();
+    if (bytes.size() > console::kMaxConsoleFileSize)
+        return QStringLiteral("the file is too large to be a console screen");
+
+    m_path = path;
+    m_size = bytes.size();
+    m_downgrades = -1;
+    m_screen = console::read_console_file(bytes, console::file_kind_for(path).value_or(console::FileKind::Ansi));
+    setWindowTitle(QStringLiteral("Console Preview - ") + QFileInfo(path).fileName());
+    showScreen();
+    showInfo();
+    return {};
+}
+
+void PreviewWindow::compareWith(const Canvas &canvas, bool paired)
+{
+    m_downgrades = console::count_differing_cells(m_screen, canvas, paired);
+    showInfo();
+}
+
+void PreviewWindow::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 4);
+    if (zoom == m_zoom) return;
+    m_zoom = zoom;
+    m_zoomBox->setCurrentIndex(zoom - 1);
+    showScreen();
+}
+
+void PreviewWindow::showScreen()
+{
+    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
+    m_picture->setPixmap(QPixmap::fromImage(picture));
+    m_picture->resize(picture.size());
+    // As large as the screen allows, the picture whole where it fits.
+    const QRect available = QWidget::screen() ? QWidget::screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const QSize frame = m_scroll->size() - m_scroll->viewport()->size();
+    m_scroll->setMinimumSize(std::min(picture.width() + frame.width() + 2, available.width() - 60),
+                             std::min(picture.height() + frame.height() + 2, available.height() - 140));
+    adjustSize();
+    m_scroll->setMinimumSize(160, 120);
+}
+
+QString PreviewWindow::info() const
+{
+    const QLocale c(QLocale::English);
+    QString text = QStringLiteral("%1 bytes, %2 lines").arg(c.toString(m_size)).arg(m_screen.lines());
+    if (m_downgrades >= 0)
+        text += QStringLiteral(", %1 downgraded cells").arg(m_downgrades);
+    else
+        text += QStringLiteral(", downgraded cells not known");
+    return text;
+}
+
+void PreviewWindow::showInfo()
+{
+    m_info->setText(info());
+}
+
+} // namespace kpx
