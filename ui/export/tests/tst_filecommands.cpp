@@ -14,6 +14,7 @@
 #include "ui/dialogs/tests/dialogdriver.h"
 #include "ui/export/previewwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -296,6 +297,53 @@ private slots:
             QCOMPARE(f.state.sample.rgbAt(40, 11), qRgb(0, 0, 0xaa));
             QCOMPARE(f.state.sample.rgbAt(40, 22), qRgb(0xff, 0xff, 0x55));
         }
+    }
+
+    // The corpus photos opened fitted and resampled in the program give the canvas
+    // kpx-convert --fit gives, pixel for pixel (compared through the one-pixel-per-cell
+    // export, which shows every exported pixel): with Floyd-Steinberg, and with the resample
+    // dialog's default method, with paired cells as the dialog has them.
+    void fittedPhotosMatchTheConverter_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<int>("method");   // -1: the dialog's default
+        QTest::addColumn<QString>("ditherName");
+        const QStringList photos = QDir(kCorpus + QStringLiteral("/photos")).entryList(QDir::Files, QDir::Name);
+        for (const QString &photo : photos) {
+            QTest::newRow(qPrintable(photo + QStringLiteral(" floyd"))) << photo << 1 << QStringLiteral("floyd");
+            QTest::newRow(qPrintable(photo + QStringLiteral(" default"))) << photo << -1 << QStringLiteral("none");
+        }
+    }
+
+    void fittedPhotosMatchTheConverter()
+    {
+        QFETCH(QString, photo);
+        QFETCH(int, method);
+        QFETCH(QString, ditherName);
+        Fixture f;
+        ResampleDialog resample(f.state, &f.main);
+        f.open.setFolder(kCorpus + QStringLiteral("/photos"));
+        ModalDriver driver;
+        bool paired = false;
+        driver.run({choose_file(photo), [method, &paired](QWidget *w) {
+                        if (method >= 0)
+                            w->findChild<QAbstractButton *>(QStringLiteral("optDitherType_%1").arg(method))->click();
+                        paired = w->findChild<QCheckBox *>(QStringLiteral("chkPaired"))->isChecked();
+                        w->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+                    }});
+        f.files.openImport();
+        QVERIFY(resample.runResample(ResampleDialog::Origin::Notice));
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+
+        const QString out = m_out + QStringLiteral("/photo.ans");
+        QProcess convert;
+        convert.start(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-convert"),
+                      {QStringLiteral("--fit"), paired ? QStringLiteral("--paired") : QStringLiteral("--no-paired"),
+                       QStringLiteral("--dither"), ditherName, QStringLiteral("--format"),
+                       QStringLiteral("ans46"), kCorpus + QStringLiteral("/photos/") + photo, out});
+        QVERIFY(convert.waitForFinished(60000));
+        QCOMPARE(convert.exitCode(), 0);
+        QCOMPARE(write_export(ExportFormat::Ansi46, f.state.sample).bytes, read_all(out));
     }
 
     // The command line's FILE and dropped files open as Open/Import does; a file that cannot
