@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -80,7 +82,10 @@ const std::vector<OptionRow> &option_table()
          "  pcb23  PCBoard @X codes, two pixels per cell\n"
          "  bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
          "  pcb46  PCBoard @X codes, one pixel per cell\n"
-         "  bas46  Visual Basic for DOS subroutine, one pixel per cell",
+         "  bas46  Visual Basic for DOS subroutine, one pixel per cell\n"
+         "  utf8   for a UTF-8 terminal: 23 lines of half blocks (U+2580, U+2584,\n"
+         "         U+2588) with colour codes, bright backgrounds and no downgrade;\n"
+         "         every line ends with ESC[0m (not an export of the program)",
          [](Request &r, const QString &v) { r.format = v; return QString(); }},
         {{QStringLiteral("check")}, {},
          "report whether the picture needs colour reduction and how many\n"
@@ -135,9 +140,9 @@ const std::vector<OptionRow> &option_table()
          [](Request &r, const QString &) { r.paired = false; return QString(); }},
         {{QStringLiteral("out-dir")}, QStringLiteral("DIR"),
          "convert every INPUT (one or more, no OUTPUT) to DIR/NAME.EXT, NAME the\n"
-         "input's name without its extension, EXT the format's (.ANS, .PCB, .BAS);\n"
-         "several at once. A failure is reported on its own line and the others\n"
-         "go on; the exit status is the highest of them",
+         "input's name without its extension, EXT the format's (.ANS, .PCB, .BAS,\n"
+         ".TXT for utf8); several at once. A failure is reported on its own line\n"
+         "and the others go on; the exit status is the highest of them",
          [](Request &r, const QString &v) {
              r.outDir = v;
              return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
@@ -165,6 +170,11 @@ QString help_text()
         "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
         "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
         "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
+        "OUTPUT - writes to standard output, the same bytes as the file.\n"
+        "The .ANS, .PCB and .BAS formats are code page 437; in a UTF-8 terminal:\n"
+        "  kpx-convert --format ans23 photo.jpg - | iconv -f CP437 -t UTF-8\n"
+        "or see the picture straight away:\n"
+        "  kpx-convert --fit --dither floyd --format utf8 photo.jpg -\n"
         "\n"
         "Options:\n");
     constexpr int column = 20;
@@ -183,7 +193,7 @@ QString help_text()
         "  0  done (for --check: every exported pixel is a console colour)\n"
         "  1  bad command line\n"
         "  2  INPUT cannot be read as a picture\n"
-        "  3  a pixel is not one of the 16 console colours: ans23 and pcb23 stop there and leave\n"
+        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and leave\n"
         "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
         "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
         "With --out-dir, the highest status of all the inputs.\n");
@@ -220,6 +230,28 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
     return std::nullopt;
 }
 
+// What kpx-convert writes: one of the program's exports, or the utf8 screen for a terminal,
+// which the program's Export menu does not have.
+struct Target {
+    const ExportFormatInfo *info = nullptr;   // nullptr: utf8 (or --check)
+    bool paired() const { return info && info->paired; }   // utf8 has no downgrade to avoid
+    bool reportsDowngrades() const { return info && info->reportsDowngrades; }
+    QString extension() const { return info ? QString::fromLatin1(info->extension) : QStringLiteral(".TXT"); }
+    ExportResult write(const Canvas &canvas) const
+    {
+        return info ? write_export(info->format, canvas) : write_utf8_screen(canvas);
+    }
+};
+
+// OUTPUT "-" is standard output; anything else a file, written whole or not at all.
+QString write_output(const QString &output, const QByteArray &bytes)
+{
+    if (output != QLatin1String("-")) return save_bytes(output, bytes);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
 // The outcome of one conversion: its exit status and the lines for standard error.
 struct Outcome {
     int code = ExitOk;
@@ -228,7 +260,7 @@ struct Outcome {
 
 // Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
 // --check, prints the check). Touches no shared state, so several run at once.
-Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QString &input, const QString &output,
+Outcome convert_one(const Request &r, const Target &target, const QString &input, const QString &output,
                     QByteArray *checkReport = nullptr)
 {
     Outcome o;
@@ -247,7 +279,7 @@ Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QStrin
     canvas.setBasePicture(image);
     if (r.reduce) {
         // As the resample dialog's OK: the whole canvas, background included, is reduced.
-        const bool paired = r.paired.value_or(r.check || info->paired);
+        const bool paired = r.paired.value_or(r.check || target.paired());
         canvas.makeDrawnImageBase();
         canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
                                                 paired ? CellPairing::Paired : CellPairing::Free));
@@ -263,14 +295,15 @@ Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QStrin
         return o;
     }
 
-    const ExportResult result = write_export(info->format, canvas);
-    if (const QString error = save_bytes(output, result.bytes); !error.isEmpty())
-        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2").arg(output, error));
+    const ExportResult result = target.write(canvas);
+    if (const QString error = write_output(output, result.bytes); !error.isEmpty())
+        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2")
+                                     .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output, error));
     if (result.invalidColor)
         return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
                                             .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
                                             .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (result.downgrades > 0 && info->reportsDowngrades)
+    if (result.downgrades > 0 && target.reportsDowngrades())
         o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
                           .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
     return o;
@@ -278,7 +311,7 @@ Outcome convert_one(const Request &r, const ExportFormatInfo *info, const QStrin
 
 // --out-dir: every input on the next free core, each failure on its own line as it comes,
 // a progress line on standard error when that is a terminal.
-int convert_batch(const Request &r, const ExportFormatInfo *info)
+int convert_batch(const Request &r, const Target &target)
 {
     const QDir dir(r.outDir);
     if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
@@ -288,7 +321,7 @@ int convert_batch(const Request &r, const ExportFormatInfo *info)
     QStringList outputs;
     std::vector<int> duplicateOf(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
-        outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + QString::fromLatin1(info->extension));
+        outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + target.extension());
         const int first = int(outputs.indexOf(outputs[i]));
         if (first < i) duplicateOf[size_t(i)] = first;
     }
@@ -311,7 +344,7 @@ int convert_batch(const Request &r, const ExportFormatInfo *info)
                 report({ExitWrite, {QStringLiteral("%1: not written, %2 writes %3").arg(inputs[i], inputs[duplicateOf[size_t(i)]], outputs[i])}});
                 continue;
             }
-            report(convert_one(r, info, inputs[i], outputs[i]));
+            report(convert_one(r, target, inputs[i], outputs[i]));
         }
     };
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
@@ -332,29 +365,30 @@ int main(int argc, char **argv)
     if (const std::optional<int> done = parse(app.arguments(), request)) return *done;
     const Request &r = request;
 
-    const ExportFormatInfo *info = nullptr;
+    Target target;
     if (r.check == !r.format.isEmpty())
         return fail(ExitUsage, QStringLiteral("give either --format FORMAT or --check (try --help)"));
-    if (!r.check) {
-        info = export_format_by_cli_name(r.format.toLatin1());
-        if (!info) return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46)").arg(r.format));
+    if (!r.check && r.format != QLatin1String("utf8")) {
+        target.info = export_format_by_cli_name(r.format.toLatin1());
+        if (!target.info)
+            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
     }
     if (!r.outDir.isEmpty()) {
         if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));
         if (r.positional.isEmpty()) return fail(ExitUsage, QStringLiteral("--out-dir needs at least one INPUT file"));
-        return convert_batch(r, info);
+        return convert_batch(r, target);
     }
     if (r.positional.size() != (r.check ? 1 : 2))
         return fail(ExitUsage, r.check ? QStringLiteral("--check needs one INPUT file")
                                      : QStringLiteral("give one INPUT and one OUTPUT file"));
 
     if (!r.check) {
-        const Outcome o = convert_one(r, info, r.positional[0], r.positional[1]);
+        const Outcome o = convert_one(r, target, r.positional[0], r.positional[1]);
         for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
         return o.code;
     }
     QByteArray report;
-    const Outcome o = convert_one(r, info, r.positional[0], QString(), &report);
+    const Outcome o = convert_one(r, target, r.positional[0], QString(), &report);
     std::fputs(report.constData(), stdout);
     for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
     return o.code;

@@ -72,6 +72,9 @@ private slots:
     void badInput();
     void failedWriteKeepsExistingFile();
     void help();
+    void standardOutputHasTheFileBytes_data();
+    void standardOutputHasTheFileBytes();
+    void utf8();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -234,7 +237,58 @@ void TestKpxConvert::help()
     const Run r = run({"--help"});
     QCOMPARE(r.exitCode, 0);
     for (const auto &info : export_formats()) QVERIFY(r.out.contains(info.cliName));
+    QVERIFY(r.out.contains("utf8"));
+    QVERIFY(r.out.contains("iconv -f CP437 -t UTF-8"));
     for (const char *option : {"--format", "--check", "--background", "Exit status"}) QVERIFY(r.out.contains(option));
+}
+
+void TestKpxConvert::standardOutputHasTheFileBytes_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const auto &info : export_formats()) QTest::newRow(info.cliName) << QString::fromLatin1(info.cliName);
+    QTest::newRow("utf8") << QStringLiteral("utf8");
+}
+
+// OUTPUT "-": the same bytes on standard output as in the file, the messages on standard
+// error only.
+void TestKpxConvert::standardOutputHasTheFileBytes()
+{
+    QFETCH(QString, format);
+    const QString file = path(QStringLiteral("file.") + format);
+    const Run toFile = run({"--format", format, m_picture, file});
+    const Run toOut = run({"--format", format, m_picture, "-"});
+    QCOMPARE(toOut.exitCode, 0);
+    QCOMPARE(toFile.exitCode, 0);
+    QVERIFY(!readAll(file).isEmpty());
+    QCOMPARE(toOut.out, readAll(file));
+    QCOMPARE(toOut.err, toFile.err);
+    QVERIFY(!QFile::exists(path("-")));
+}
+
+// The terminal format: the writer's bytes, no downgrade warning (bright backgrounds are
+// allowed), a stop at a pixel outside the 16 colours that still resets the colours, and
+// --out-dir names its files .TXT.
+void TestKpxConvert::utf8()
+{
+    Run r = run({"--format", "utf8", m_picture, "-"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, write_utf8_screen(canvasOf(consolePicture())).bytes);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(r.out.count('\n'), 23);
+    QVERIFY(r.out.endsWith("\x1b[0m\n"));
+    // The downgraded cell of the picture keeps both bright colours: dark grey over light red.
+    QVERIFY(r.out.startsWith("\x1b[91;100m\xE2\x96\x84"));
+
+    r = run({"--format", "utf8", m_dirty, "-"});
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY(r.err.contains("Invalid Color."));
+    QCOMPARE(r.out, write_utf8_screen(canvasOf(QImage(m_dirty))).bytes);
+    QVERIFY(r.out.endsWith("\x1b[0m\n"));
+
+    QVERIFY(QDir(m_dir.path()).mkpath("texts"));
+    r = run({"--format", "utf8", "--out-dir", path("texts"), m_picture});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readAll(path("texts/picture.TXT")), write_utf8_screen(canvasOf(consolePicture())).bytes);
 }
 
 QTEST_GUILESS_MAIN(TestKpxConvert)

@@ -21,7 +21,8 @@ inline constexpr int kDefaultForeground = 7;
 inline constexpr int kDefaultBackground = 0;
 
 // The glyphs of the exports' cells. Each shows the foreground in its rows [top, bottom) and
-// the background elsewhere, so a renderer draws them exactly whatever font it has.
+// the background elsewhere, so a renderer draws them exactly whatever font it has. The half
+// blocks split the cell as the VGA's own font does: 7 rows above, 9 below.
 struct BlockGlyph {
     std::uint8_t byte;
     int top, bottom;        // foreground rows of the 16 (bottom exclusive)
@@ -30,8 +31,8 @@ struct BlockGlyph {
 inline constexpr std::array<BlockGlyph, 6> kBlockGlyphs = {{
     {0x20, 0, 0, 0x00},     // space: background only
     {0xDB, 0, 16, 0xFF},    // full block
-    {0xDC, 8, 16, 0xFF},    // lower half block
-    {0xDF, 0, 8, 0xFF},     // upper half block
+    {0xDC, 7, 16, 0xFF},    // lower half block
+    {0xDF, 0, 7, 0xFF},     // upper half block
     {0xDD, 0, 16, 0xF0},    // left half block
     {0xDE, 0, 16, 0x0F},    // right half block
 }};

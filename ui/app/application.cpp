@@ -11,6 +11,7 @@
 #include "ui/dialogs/opendialog.h"
 #include "ui/dialogs/resampledialog.h"
 #include "ui/dialogs/textdialog.h"
+#include "ui/editor/palette.h"
 
 #include <QAction>
 #include <QLabel>
@@ -36,8 +37,8 @@ void install_font_substitutions()
 }
 
 Application::Application()
+    : m_programDir(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')))
 {
-    m_state.programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
 
 Application::~Application() = default;
@@ -47,9 +48,9 @@ void Application::start()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Splash splash(Splash::randomPicture());
 
-    m_main = std::make_unique<MainWindow>(m_state);
+    m_main = std::make_unique<MainWindow>(m_document, m_cues);
     m_main->quitProgram = [this] { quit_program(); };
-    m_resample = new ResampleDialog(m_state, m_main.get());
+    m_resample = new ResampleDialog(m_cues, m_main.get());
 
     const QRect outer = m_main->frameGeometry();
     splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
@@ -60,13 +61,13 @@ void Application::start()
     createDialogs();
     connectCommands();
     bindSettings();
-    load_settings(m_state, m_settings);
+    m_programDir = load_settings(m_cues, m_settings);
     // The open dialog starts in the folder of the last picture opened, else at home.
     const QStringList recent = m_files->recentFiles();
     const QFileInfo last(recent.value(0));
     m_open->setFolder(!recent.isEmpty() && last.absoluteDir().exists() ? last.absolutePath() : QDir::homePath());
 
-    m_state.fileTitle = QStringLiteral("UNTITLED");
+    m_document.setFileTitle(QStringLiteral("UNTITLED"));
 
     splash.hide();
     QGuiApplication::restoreOverrideCursor();
@@ -82,43 +83,46 @@ void Application::createDialogs()
         const QLabel *l = m_main->findChild<QLabel *>(QString::fromLatin1(name));
         return l ? l->pixmap() : QPixmap();
     };
-    m_prefs = new PreferencesDialog(m_state, m_main.get(), switchPicture("imgSwitch5u"), switchPicture("imgSwitch5d"));
-    m_about = new AboutDialog(m_state, m_main.get());
-    m_open = new OpenDialog(m_state, m_main.get());
-    m_text = new TextDialog(m_state, m_main.get());
-    m_files = new FileCommands(m_state, m_main.get(), *m_open, [this](const char *key) {
+    m_prefs = new PreferencesDialog(m_cues, m_main.get(), switchPicture("imgSwitch5u"), switchPicture("imgSwitch5d"));
+    m_about = new AboutDialog(m_cues, m_main.get());
+    m_open = new OpenDialog(m_cues, m_document, m_main.get());
+    m_text = new TextDialog(m_cues, m_main.get());
+    m_files = new FileCommands(m_document, m_cues, m_main.get(), *m_open, [this](const char *key) {
         const QByteArray k(key);
         return k == "PCBviewer" ? m_prefs->pcbViewer() : k == "BASviewer" ? m_prefs->basViewer() : m_prefs->ansViewer();
     });
-    m_main->textDialog = [this] {
-        m_state.dialogResult = 0;
-        m_text->start(m_state.sample.copy());
-        m_text->exec();
-        return m_state.dialogResult == 1;
+    m_main->textDialog = [this](QPoint origin, const ButtonColors &colors) {
+        return m_text->run(m_document.canvas().copy(), origin, colors.left, colors.right);
     };
+    m_main->saveAs = [this] { return m_files->saveAs(); };
+}
+
+void Application::resample()
+{
+    // The strokes become part of the picture that is reduced.
+    m_document.canvas().makeDrawnImageBase();
+    const std::optional<QImage> reduced = m_resample->run(m_document.canvas().basePicture());
+    if (!reduced) return;
+    m_document.edit([&](Canvas &c) { c.setBasePicture(*reduced); });
+    m_main->update_view();
+    // The colour check is not run again: the reduced picture has console colours only.
+    m_main->setNoticeVisible(false);
 }
 
 // Each menu entry and each report of a dialog to the part of the main window it concerns.
 void Application::connectCommands()
 {
     MainWindow *main = m_main.get();
-    auto updateView = [main] { main->update_view(); };
-    connect(m_resample, &ResampleDialog::resampled, main, [main] {
-        main->update_view();
-        main->setNoticeVisible(false);
-    });
-    connect(main, &MainWindow::noticeClicked, main, [this] { m_resample->runResample(ResampleDialog::Origin::Notice); });
-    connect(m_open, &OpenDialog::canvasChanged, main, updateView);
-    connect(m_text, &TextDialog::canvasChanged, main, updateView);
-    connect(m_files, &FileCommands::canvasChanged, main, updateView);
-    connect(m_files, &FileCommands::titleChanged, main, &MainWindow::setWindowTitle);
+    connect(main, &MainWindow::noticeClicked, main, [this] { resample(); });
     connect(m_files, &FileCommands::saveEntryEnabled, main->action(QStringLiteral("mnuSave")), &QAction::setEnabled);
     connect(m_files, &FileCommands::noticeVisibilityChanged, main, [main](bool v) { main->setNoticeVisible(v); });
 
     auto menu = [main](const char *name, auto handler) {
         connect(main->action(QString::fromLatin1(name)), &QAction::triggered, main, handler);
     };
-    menu("mnuOpen", [this] { m_files->openImport(); });
+    menu("mnuOpen", [this] {
+        if (m_main->mayDropChanges()) m_files->openImport();
+    });
     menu("mnuSaveAs", [this] { m_files->saveAs(); });
     menu("mnuCheckColors", [this] { m_files->checkColors(); });
     menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
@@ -126,7 +130,7 @@ void Application::connectCommands()
     for (const ExportFormatInfo &info : export_formats())
         menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
     menu("mnuOptions", [this] { m_prefs->showFromMenu(); });
-    menu("mnuDither", [this] { m_resample->runResample(ResampleDialog::Origin::Menu); });
+    menu("mnuDither", [this] { resample(); });
     menu("mnuAbout", [this] { m_about->showFromMenu(); });
     menu("mnuHelpContents", [] { send_help_key(); });
     for (int i = 0; i < FileCommands::kRecentFiles; ++i)
@@ -141,7 +145,7 @@ void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
     m_resample->bindSettings(m_settings);
-    bind_text_style(m_settings, m_state);
+    bind_text_style(m_settings, [this] { return m_text->textStyle(); }, [this](int v) { m_text->setTextStyle(v); });
     m_settings.previewToggle = {[this] { return m_open->previewTag(); },
                                 [this](const QString &v) { m_open->setPreviewTag(v.trimmed()); }};
     m_settings.afterPreviewToggle = [this] { m_open->setPreviewTag(m_open->previewTag()); };
@@ -187,7 +191,7 @@ void Application::quit_program()
 {
     if (m_quitting) return;
     m_quitting = true;
-    save_settings(m_state, m_settings);
+    save_settings(m_programDir, m_settings);
     m_main->hide();
     QCoreApplication::exit(0);
 }

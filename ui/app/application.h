@@ -1,7 +1,8 @@
 // The program's run: start-up, the windows it owns, and the one way out.
 #pragma once
 
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "ui/app/settings.h"
 
 #include <QObject>
@@ -31,7 +32,10 @@ public:
     // cannot be opened is reported over the canvas as it was.
     bool openFile(const QString &path);
 
-    AppState &state() { return m_state; }
+    Document &document() { return m_document; }
+    Cues &cues() { return m_cues; }
+    TextDialog &textDialog() { return *m_text; }
+    ResampleDialog &resampleDialog() { return *m_resample; }
     MainWindow &mainWindow() { return *m_main; }
     FileCommands &fileCommands() { return *m_files; }
 
@@ -40,8 +44,12 @@ private:
     void connectCommands();
     void bindSettings();
     void showRecentFiles(const QStringList &files);
+    // Edit > Resample and the colour-reduction notice.
+    void resample();
 
-    AppState m_state;
+    Document m_document;
+    Cues m_cues;
+    QString m_programDir;   // ProgramDir
     std::unique_ptr<MainWindow> m_main;
     TextDialog *m_text = nullptr;   // the dialogs are owned by the main window
     ResampleDialog *m_resample = nullptr;

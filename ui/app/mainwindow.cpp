@@ -1,6 +1,8 @@
 #include "ui/app/mainwindow.h"
 
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
+#include "ui/common/messages.h"
 #include "ui/common/look.h"
 #include "ui/app/menutable.h"
 #include "ui/editor/canvasview.h"
@@ -55,7 +57,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect g
 
 } // namespace
 
-MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
+MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
+    : QMainWindow(parent), m_document(document), m_cues(cues)
 {
     setObjectName(QStringLiteral("frmMain"));
     setProperty("helpContextId", 1000);
@@ -78,7 +81,7 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
     setCentralWidget(client);
 
     // The canvas at 1:1 and the zoomed view in its frame.
-    m_sample = new SurfaceWidget(state.sample, QStringLiteral("picSample"), client);
+    m_sample = new SurfaceWidget(QStringLiteral("picSample"), client);
     m_sample->move(15, 8);
     m_view = new CanvasView(client);
     m_view->move(114, 4);
@@ -89,18 +92,17 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
         line->setStyleSheet(QStringLiteral("background-color: black;"));
     }
 
-    m_tools = new ToolController(state, *this, this);
-    m_edit = new EditCommands(state, *this, this);
-    buildToolButtons(client);
-
     label(client, QStringLiteral("Label1"), QStringLiteral("Brush Size:"), {11, 138, 43, 12}, Qt::AlignRight);
-    m_palette = new Palette(state, client);
+    m_palette = new Palette(cues, client);
+    m_tools = new ToolController(document, cues, m_palette->colors(), *this, this);
+    m_edit = new EditCommands(document, cues, *this, this);
+    buildToolButtons(client);
     connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
 
     buildNotice(client);
 
     label(client, QStringLiteral("Label7"), QStringLiteral("Undo To:"), {18, 248, 40, 11});
-    m_undo = new SurfaceWidget(state.undo, QStringLiteral("picUndo"), client);
+    m_undo = new SurfaceWidget(QStringLiteral("picUndo"), client);
     m_undo->move(16, 263);
     m_undo->setCursor(Qt::PointingHandCursor);
     connect(m_undo, &SurfaceWidget::clicked, m_edit, &EditCommands::undo);
@@ -132,6 +134,10 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
     });
     connect(m_view, &CanvasView::released, m_tools, &ToolController::release);
     connect(m_tools, &ToolController::toolChanged, this, &MainWindow::showToolPictures);
+    // The views follow the document: its canvas, and the picture the next Undo returns to.
+    connect(&m_document, &Document::changed, this, &MainWindow::update_view);
+    connect(&m_document, &Document::historyChanged, this, &MainWindow::update_view);
+    connect(&m_document, &Document::titleChanged, this, &QWidget::setWindowTitle);
 
     buildMenu();
     connect(m_edit, &EditCommands::saveEnabledChanged, action(QStringLiteral("mnuSave")), &QAction::setEnabled);
@@ -212,7 +218,10 @@ void MainWindow::buildMenu()
         QAction *a = QString::fromLatin1(e.caption) == QLatin1String("-") ? parent->addSeparator()
                                                                           : parent->addAction(QString::fromLatin1(e.caption));
         a->setObjectName(name);
-        if (e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+        if (e.shortcut && e.altShortcut)
+            a->setShortcuts({QKeySequence(QString::fromLatin1(e.shortcut)), QKeySequence(QString::fromLatin1(e.altShortcut))});
+        else if (e.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);
         m_actions.insert(name, a);
@@ -224,8 +233,11 @@ void MainWindow::buildMenu()
         m_actions.insert(a->objectName(), a);
     }
 
-    connect(action(QStringLiteral("mnuNew")), &QAction::triggered, m_edit, &EditCommands::new_image);
+    connect(action(QStringLiteral("mnuNew")), &QAction::triggered, m_edit, [this] {
+        if (mayDropChanges()) m_edit->new_image();
+    });
     connect(action(QStringLiteral("mnuUndo")), &QAction::triggered, m_edit, &EditCommands::undo);
+    connect(action(QStringLiteral("mnuRedo")), &QAction::triggered, m_edit, &EditCommands::redo);
     connect(action(QStringLiteral("mnuCopy")), &QAction::triggered, m_edit, &EditCommands::copy);
     connect(action(QStringLiteral("mnuPaste")), &QAction::triggered, m_edit, &EditCommands::paste);
     // The downgrade marks follow the canvas while they are on.
@@ -233,23 +245,24 @@ void MainWindow::buildMenu()
     marks->setCheckable(true);
     connect(marks, &QAction::toggled, this, &MainWindow::update_view);
     connect(action(QStringLiteral("mnuExit")), &QAction::triggered, this, [this] {
-        m_state.cues.play_sound_cue(3);
+        if (!mayDropChanges()) return;
+        m_cues.play_sound_cue(3);
         if (quitProgram) quitProgram();
     });
 }
 
 void MainWindow::update_view()
 {
-    m_view->setPicture(m_state.sample.copy());
-    m_view->setMarkedCells(action(QStringLiteral("mnuShowDowngrades"))->isChecked() ? downgraded_cells(m_state.sample)
+    m_view->setPicture(m_document.canvas().copy());
+    m_view->setMarkedCells(action(QStringLiteral("mnuShowDowngrades"))->isChecked() ? downgraded_cells(m_document.canvas())
                                                                                   : QList<QPoint>());
-    m_sample->update();
-    m_undo->update();
+    m_sample->setPicture(m_document.canvas().copy());
+    m_undo->setPicture(m_document.undoPicture());
 }
 
 void MainWindow::check_colors()
 {
-    setNoticeVisible(first_invalid_pixel(m_state.sample).has_value());
+    setNoticeVisible(first_invalid_pixel(m_document.canvas()).has_value());
 }
 
 void MainWindow::setNoticeVisible(bool visible)
@@ -262,25 +275,33 @@ bool MainWindow::noticeVisible() const
     return !m_notice->isHidden();
 }
 
-void MainWindow::setCaption(const QString &caption)
+std::optional<QImage> MainWindow::runTextDialog(QPoint origin)
 {
-    setWindowTitle(caption);
+    if (!textDialog) return std::nullopt;
+    return textDialog(origin, m_palette->colors());
 }
 
-bool MainWindow::runTextDialog()
+bool MainWindow::mayDropChanges()
 {
-    return textDialog ? textDialog() : false;
+    if (!m_document.isModified()) return true;
+    switch (ask_unsaved_changes(this, m_document.fileTitle())) {
+    case UnsavedChoice::SaveAs:
+        return saveAs && saveAs();
+    case UnsavedChoice::Discard:
+        return true;
+    case UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void MainWindow::showCoordinates(QPoint position)
 {
     const QPoint cell = CanvasView::cellAt(position);
-    m_state.cellX = cell.x();
-    m_state.cellY = cell.y();
     const QString text = number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y());
-    if (text != m_state.lastCoordinates) {
+    if (text != m_lastCoordinates) {
         m_coordinates->setText(text);
-        m_state.lastCoordinates = text;
+        m_lastCoordinates = text;
     }
 }
 
@@ -331,7 +352,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     const QImage picture = dropped_picture(mime);
     if (picture.isNull()) return;
     event->acceptProposedAction();
-    m_state.cues.play_sound_cue(1);
+    m_cues.play_sound_cue(1);
     m_edit->pastePicture(picture);
 }
 
@@ -339,6 +360,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
 {
     // Closing the window by any means ends the program through its one way out.
     e->ignore();
+    if (!mayDropChanges()) return;
     if (quitProgram) quitProgram();
     else e->accept();
 }

@@ -13,7 +13,9 @@ class QLabel;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
+struct ButtonColors;
 class CanvasView;
 class SurfaceWidget;
 class ToolController;
@@ -25,14 +27,13 @@ class MainWindow : public QMainWindow, public EditorHost {
 public:
     static constexpr int ClientWidth = 588, ClientHeight = 328;
 
-    explicit MainWindow(AppState &state, QWidget *parent = nullptr);
+    MainWindow(Document &document, Cues &cues, QWidget *parent = nullptr);
 
     // EditorHost
     void update_view() override;
     void check_colors() override;
     void setNoticeVisible(bool visible) override;
-    void setCaption(const QString &caption) override;
-    bool runTextDialog() override;
+    std::optional<QImage> runTextDialog(QPoint origin) override;
     QWidget *hostWidget() override { return this; }
 
     bool noticeVisible() const;
@@ -43,9 +44,16 @@ public:
     EditCommands &editCommands() { return *m_edit; }
     CanvasView &view() { return *m_view; }
 
-    // Set by the application: the single way out, and the text tool's dialog.
+    // Before New, Open/Import, Exit and closing the window: when the picture has unsaved
+    // changes, asks whether to save them first. False when the user cancelled (or the save
+    // did not happen); the command then stops.
+    bool mayDropChanges();
+
+    // Set by the application: the single way out, the text tool's dialog and Save As (true
+    // when the file was written).
     std::function<void()> quitProgram;
-    std::function<bool()> textDialog;
+    std::function<std::optional<QImage>(QPoint origin, const ButtonColors &colors)> textDialog;
+    std::function<bool()> saveAs;
 
 signals:
     void noticeClicked();
@@ -64,7 +72,9 @@ private:
     void showToolPictures(int selected);
     void showCoordinates(QPoint position);
 
-    AppState &m_state;
+    Document &m_document;
+    Cues &m_cues;
+    QString m_lastCoordinates;   // LastCoordinates
     CanvasView *m_view;
     SurfaceWidget *m_sample;
     SurfaceWidget *m_undo;

@@ -11,6 +11,7 @@ struct MenuEntry {
     bool submenu = false;
     bool visible = true;
     bool enabled = true;
+    const char *altShortcut = nullptr;   // a second key for the same entry
 };
 
 // The Export submenu's entries come from the export format table (export/writers.h) and are
@@ -39,6 +40,7 @@ inline constexpr MenuEntry kMenu[] = {
     {"mnuExit", "mnuFile", "E&xit", nullptr},
     {"mnuEdit", nullptr, "&Edit", nullptr, true},
     {"mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},
+    {"mnuRedo", "mnuEdit", "&Redo", "Ctrl+Y", false, true, true, "Ctrl+Shift+Z"},
     {"sep5", "mnuEdit", "-", nullptr},
     {"mnuCopy", "mnuEdit", "&Copy", "Ctrl+C"},
     {"mnuPaste", "mnuEdit", "&Paste", "Ctrl+V"},

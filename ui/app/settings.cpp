@@ -1,6 +1,6 @@
 #include "ui/app/settings.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
@@ -128,26 +128,27 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding)
     return save_bytes(path, doc.serialize()).isEmpty();
 }
 
-void load_settings(AppState &state, const SettingsBinding &binding)
+QString load_settings(Cues &cues, const SettingsBinding &binding)
 {
-    state.programDir = locate_program_dir();
-    state.cues.setDirectory(state.programDir);
-    set_help_file(state.programDir + QLatin1String(kHelpFileName));
-    load_settings_file(state.programDir + QLatin1String(kSettingsFileName), binding);
+    const QString programDir = locate_program_dir();
+    cues.setDirectory(programDir);
+    set_help_file(programDir + QLatin1String(kHelpFileName));
+    load_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
+    return programDir;
 }
 
-void save_settings(const AppState &state, const SettingsBinding &binding)
+void save_settings(const QString &programDir, const SettingsBinding &binding)
 {
-    save_settings_file(state.programDir + QLatin1String(kSettingsFileName), binding);
+    save_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
 }
 
-void bind_text_style(SettingsBinding &binding, AppState &state)
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)
 {
-    binding.textStyle.get = [&state] { return state.textStyle; };
-    binding.textStyle.set = [&state](int v) {
+    binding.textStyle.get = std::move(get);
+    binding.textStyle.set = [set = std::move(set)](int v) {
         if (v < 0 || v > 8)
             return false;
-        state.textStyle = v;
+        set(v);
         return true;
     };
 }

@@ -13,7 +13,7 @@
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 
 struct TextSetting {
     std::function<QString()> get;
@@ -61,11 +61,11 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
-// Start-up: finds ProgramDir (into state.programDir and the cue folder), registers the help
+// Start-up: finds ProgramDir (which becomes the cue folder, and is returned), registers the help
 // file beside the program, then loads "KPX.INI" from there through the binding.
-void load_settings(AppState &state, const SettingsBinding &binding);
+QString load_settings(Cues &cues, const SettingsBinding &binding);
 // Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
-void save_settings(const AppState &state, const SettingsBinding &binding);
+void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
 void load_settings_file(const QString &path, const SettingsBinding &binding);
@@ -73,7 +73,7 @@ void load_settings_file(const QString &path, const SettingsBinding &binding);
 // file is then left untouched. Callers at shutdown ignore the result.
 bool save_settings_file(const QString &path, const SettingsBinding &binding);
 
-// Binds TextStyle to state.textStyle; stored styles outside 0 to 8 are refused.
-void bind_text_style(SettingsBinding &binding, AppState &state);
+// Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
+void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);
 
 } // namespace kpx

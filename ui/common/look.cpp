@@ -41,4 +41,9 @@ QPixmap asset_pixmap(const QString &name, QSize size)
     return p;
 }
 
+QString number_text(long n)
+{
+    return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
 } // namespace kpx

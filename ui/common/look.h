@@ -19,4 +19,7 @@ QRect twips(int left, int top, int width, int height);
 // when the picture is missing.
 QPixmap asset_pixmap(const QString &name, QSize size);
 
+// A number as the readouts show it: a leading blank when not negative (" 12", "-1").
+QString number_text(long n);
+
 } // namespace kpx

@@ -1,7 +1,7 @@
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/common/look.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
 
 #include <QLabel>
@@ -33,9 +33,9 @@ QPixmap drawn_logo()
 
 } // namespace
 
-AboutDialog::AboutDialog(AppState &state, QWidget *parent, const QPixmap &logo)
+AboutDialog::AboutDialog(Cues &cues, QWidget *parent, const QPixmap &logo)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_state(state)
+      m_cues(cues)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About KPX"));
@@ -82,7 +82,7 @@ QString AboutDialog::versionText()
 
 void AboutDialog::showFromMenu()
 {
-    m_state.cues.play_sound_cue(1);
+    m_cues.play_sound_cue(1);
     if (!m_placed) {
         m_placed = true;
         m_version->setText(versionText());
@@ -97,7 +97,7 @@ void AboutDialog::showFromMenu()
 
 void AboutDialog::continueClicked()
 {
-    m_state.cues.play_voice_cue(4);
+    m_cues.play_voice_cue(4);
     accept();
 }
 

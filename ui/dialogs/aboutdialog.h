@@ -8,14 +8,14 @@ class QLabel;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // `logo` is the 78 x 46 program logo; when null it comes from the resource
     // ":/assets/logo.png", or is drawn.
-    explicit AboutDialog(AppState &state, QWidget *parent = nullptr, const QPixmap &logo = {});
+    explicit AboutDialog(Cues &cues, QWidget *parent = nullptr, const QPixmap &logo = {});
 
     // Help > About KPX...: sound effect 1, then the box, modal. The first showing centres the
     // box over its parent window and sets the version text; later ones reuse both.
@@ -27,7 +27,7 @@ public:
 private:
     void continueClicked();
 
-    AppState &m_state;
+    Cues &m_cues;
     QLabel *m_version = nullptr;
     bool m_placed = false;
 };

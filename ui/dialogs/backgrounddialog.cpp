@@ -1,7 +1,8 @@
 #include "ui/dialogs/backgrounddialog.h"
 #include "ui/common/look.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
+#include "core/canvas/document.h"
 #include "core/color/consolecolor.h"
 
 #include <QCloseEvent>
@@ -38,7 +39,8 @@ void ColorSwatch::mousePressEvent(QMouseEvent *event)
     emit clicked(m_color);
 }
 
-BackgroundDialog::BackgroundDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+BackgroundDialog::BackgroundDialog(Cues &cues, Document &document, QWidget *parent)
+    : QDialog(parent), m_cues(cues), m_document(document)
 {
     setObjectName(QStringLiteral("frmFCSelect"));
     setWindowTitle(QStringLiteral("Select BackGround Color"));
@@ -83,7 +85,7 @@ BackgroundDialog::BackgroundDialog(AppState &state, QWidget *parent) : QDialog(p
     ok->setGeometry(339, 104, 66, 26);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
-        m_state.cues.play_voice_cue(4);
+        m_cues.play_voice_cue(4);
         accept();
     });
 
@@ -105,10 +107,7 @@ ColorSwatch *BackgroundDialog::swatch(int index) const
 
 void BackgroundDialog::applyColor(QRgb color)
 {
-    m_state.sample.setBackgroundColor(color);
-    m_state.undo.setBackgroundColor(color);
-    // Undo right after a colour change keeps the new colour.
-    m_state.undo.setBasePicture(m_state.sample.copy());
+    m_document.edit([color](Canvas &canvas) { canvas.setBackgroundColor(color); });
     emit backgroundChanged(color);
 }
 

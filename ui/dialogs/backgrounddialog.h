@@ -1,5 +1,5 @@
 // The background colour dialog (frmFCSelect): 16 swatches of the console colours; a click sets
-// the background of the canvas and the undo snapshot at once. OK hides it; closing it with the
+// the background of the canvas, one step of its history. OK hides it; closing it with the
 // window's close button destroys it.
 #pragma once
 
@@ -9,7 +9,8 @@
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
 
 // One swatch of the control array lblFC (objectName "lblFC", property "index").
 class ColorSwatch : public QLabel {
@@ -30,7 +31,7 @@ private:
 class BackgroundDialog : public QDialog {
     Q_OBJECT
 public:
-    BackgroundDialog(AppState &state, QWidget *parent);
+    BackgroundDialog(Cues &cues, Document &document, QWidget *parent);
 
     // The swatch lblFC(index): 0 to 8 and 40 to 47; nullptr for any other index.
     ColorSwatch *swatch(int index) const;
@@ -38,7 +39,7 @@ public:
     void applyColor(QRgb color);
 
 signals:
-    // The canvas and the undo snapshot now have the background `color`.
+    // The canvas now has the background `color` (one step of the document's history).
     void backgroundChanged(QRgb color);
 
 protected:
@@ -46,7 +47,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    AppState &m_state;
+    Cues &m_cues;
+    Document &m_document;
     QList<ColorSwatch *> m_swatches;
 };
 

@@ -1,7 +1,8 @@
 #include "ui/dialogs/opendialog.h"
 #include "ui/common/look.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
+#include "core/canvas/document.h"
 #include "ui/common/messages.h"
 #include "ui/dialogs/backgrounddialog.h"
 #include "ui/dialogs/filelists.h"
@@ -95,7 +96,8 @@ QPushButton *button(QWidget *parent, const char *name, const char *text, int l, 
 
 } // namespace
 
-OpenDialog::OpenDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
+    : QDialog(parent), m_cues(cues), m_document(document)
 {
     setObjectName(QStringLiteral("frmLoadBMP"));
     setProperty("helpContextId", 6000);
@@ -125,7 +127,7 @@ OpenDialog::OpenDialog(AppState &state, QWidget *parent) : QDialog(parent), m_st
     m_picPreview = place(new QLabel(this), "picPreview", 483, 24, Canvas::Width, Canvas::Height);
     for (QLabel *label : {label1, label2}) label->setFont(small_font());
 
-    m_preview.setBackgroundColor(state.sample.backgroundColor());
+    m_preview.setBackgroundColor(document.canvas().backgroundColor());
     refreshPreview();
 
     for (const FileType &type : file_types()) m_type->addItem(type.entry);
@@ -159,7 +161,7 @@ OpenDialog::OpenDialog(AppState &state, QWidget *parent) : QDialog(parent), m_st
     connect(m_previewButton, &QPushButton::clicked, this, &OpenDialog::togglePreview);
     connect(del, &QPushButton::clicked, this, &OpenDialog::deleteSelected);
     connect(background, &QPushButton::clicked, this, [this] {
-        m_state.cues.play_voice_cue(2);
+        m_cues.play_voice_cue(2);
         showBackgroundDialog();
     });
 
@@ -305,14 +307,14 @@ void OpenDialog::deleteSelected()
 
 void OpenDialog::confirm()
 {
-    m_state.cues.play_voice_cue(5);
+    m_cues.play_voice_cue(5);
     accept();
 }
 
 void OpenDialog::showBackgroundDialog()
 {
     if (!m_background) {
-        m_background = new BackgroundDialog(m_state, this);
+        m_background = new BackgroundDialog(m_cues, m_document, this);
         connect(m_background, &BackgroundDialog::backgroundChanged, this, &OpenDialog::backgroundChosen);
     }
     m_background->exec();
@@ -321,7 +323,6 @@ void OpenDialog::showBackgroundDialog()
 void OpenDialog::backgroundChosen(QRgb color)
 {
     m_preview.setBackgroundColor(color);
-    emit canvasChanged();
     refreshPreview();
 }
 

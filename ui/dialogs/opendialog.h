@@ -17,7 +17,8 @@ class QPushButton;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
 class BackgroundDialog;
 class DriveList;
 class FileList;
@@ -26,7 +27,7 @@ class FolderList;
 class OpenDialog : public QDialog {
     Q_OBJECT
 public:
-    OpenDialog(AppState &state, QWidget *parent);
+    OpenDialog(Cues &cues, Document &document, QWidget *parent);
 
     // The folder the file list shows (the exports and the save dialog start there).
     QString folder() const;
@@ -58,10 +59,6 @@ public:
     static constexpr int CollapsedWidth = 337;
     static constexpr int DialogHeight = 358;   // the buttons' row, then the path box and "Fit to canvas"
 
-signals:
-    // The canvas changed outside the main window (a new background colour).
-    void canvasChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,7 +75,8 @@ private:
     void clearPreview();
     void refreshPreview();
 
-    AppState &m_state;
+    Cues &m_cues;
+    Document &m_document;
     Canvas m_preview;
     QString m_previewTag = QStringLiteral("0");
     QHash<QString, QString> m_driveFolders; // the folder last open on each volume

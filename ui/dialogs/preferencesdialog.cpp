@@ -3,7 +3,7 @@
 #include "core/export/viewer.h"
 #include "ui/common/look.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
 #include "ui/app/settings.h"
 
@@ -95,10 +95,10 @@ QPixmap drawn_switch_picture(bool on)
     return p;
 }
 
-PreferencesDialog::PreferencesDialog(AppState &state, QWidget *parent, const QPixmap &switchOn,
+PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap &switchOn,
                                      const QPixmap &switchOff)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_state(state)
+      m_cues(cues)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Preferences"));
@@ -193,19 +193,19 @@ PreferencesDialog::PreferencesDialog(AppState &state, QWidget *parent, const QPi
     // A click, or a value set by the program, plays sound effect 2 (heard only when sound
     // effects are on after the change) and sets the switch picture.
     connect(m_sound, &QCheckBox::toggled, this, [this] {
-        m_state.cues.play_sound_cue(2);
+        m_cues.play_sound_cue(2);
         updateSwitchPictures();
     });
     connect(m_voice, &QCheckBox::toggled, this, [this] {
-        m_state.cues.play_sound_cue(2);
+        m_cues.play_sound_cue(2);
         updateSwitchPictures();
     });
     connect(close, &QPushButton::clicked, this, &PreferencesDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { send_help_key(); });
 
     QPointer<QCheckBox> sound = m_sound, voice = m_voice;
-    m_state.cues.setSoundSwitch([sound] { return sound && sound->isChecked(); });
-    m_state.cues.setVoiceSwitch([voice] { return voice && voice->isChecked(); });
+    m_cues.setSoundSwitch([sound] { return sound && sound->isChecked(); });
+    m_cues.setVoiceSwitch([voice] { return voice && voice->isChecked(); });
 
     // Placed 80 twips right of and 260 twips below the main window's top-left corner.
     if (parent)
@@ -214,7 +214,7 @@ PreferencesDialog::PreferencesDialog(AppState &state, QWidget *parent, const QPi
 
 void PreferencesDialog::showFromMenu()
 {
-    m_state.cues.play_voice_cue(3);
+    m_cues.play_voice_cue(3);
     findChild<QPushButton *>(QStringLiteral("cmdExit"))->setFocus();
     exec();
 }
@@ -240,7 +240,7 @@ void PreferencesDialog::updateSwitchPictures()
 
 void PreferencesDialog::reject()
 {
-    m_state.cues.play_voice_cue(4);
+    m_cues.play_voice_cue(4);
     QDialog::reject();
 }
 

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 struct SettingsBinding;
 
 class PreferencesDialog : public QDialog {
@@ -22,7 +22,7 @@ public:
     // `switchOn` / `switchOff` are the main window's 32 x 32 switch icons (imgSwitch5u,
     // imgSwitch5d); when null, the pictures come from the resources ":/assets/switch_on.png"
     // and ":/assets/switch_off.png", or are drawn. Becomes the source of the cue switches.
-    explicit PreferencesDialog(AppState &state, QWidget *parent = nullptr,
+    explicit PreferencesDialog(Cues &cues, QWidget *parent = nullptr,
                                const QPixmap &switchOn = {}, const QPixmap &switchOff = {});
 
     // File > Preferences...: voice cue 3, then the dialog, modal.
@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppState &m_state;
+    Cues &m_cues;
     QPixmap m_on, m_off;
     QLineEdit *m_ans = nullptr, *m_pcb = nullptr, *m_bas = nullptr, *m_sigTag = nullptr;
     QCheckBox *m_sound = nullptr, *m_voice = nullptr, *m_sigTagBox = nullptr;

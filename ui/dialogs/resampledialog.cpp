@@ -1,7 +1,8 @@
 #include "ui/dialogs/resampledialog.h"
 
 #include "ui/app/settings.h"
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
+#include "ui/common/look.h"
 #include "core/imaging/dither.h"
 
 #include <QApplication>
@@ -59,8 +60,8 @@ QString value_label_text(int value)
 
 } // namespace
 
-ResampleDialog::ResampleDialog(AppState &state, QWidget *parent)
-    : QDialog(parent), m_state(state)
+ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
+    : QDialog(parent), m_cues(cues)
 {
     setObjectName(QStringLiteral("frmDither"));
     setWindowTitle(QStringLiteral("Dither to ANSI compatible 16-color palette"));
@@ -173,16 +174,13 @@ void ResampleDialog::setBeforePicture(const QImage &picture)
     m_picAfter->setPicture(m_after);
 }
 
-bool ResampleDialog::runResample(Origin origin)
+std::optional<QImage> ResampleDialog::run(const QImage &picture)
 {
-    if (origin == Origin::Notice) m_state.undo.setBasePicture(m_state.sample.copy());
-    m_state.sample.makeDrawnImageBase();
-    setBeforePicture(m_state.sample.basePicture());
+    setBeforePicture(picture);
+    m_accepted = false;
     exec();
-    if (m_state.dialogResult == 0) return false;
-    m_state.sample.setBasePicture(m_after);
-    emit resampled();
-    return true;
+    if (!m_accepted) return std::nullopt;
+    return m_after;
 }
 
 void ResampleDialog::ditherit()
@@ -190,7 +188,7 @@ void ResampleDialog::ditherit()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_after = m_before.isNull()
                   ? QImage()
-                  : reduce_to_console(m_before, dither_method_of(m_state.ditherType), brightness(), contrast(),
+                  : reduce_to_console(m_before, dither_method_of(m_ditherType), brightness(), contrast(),
                                       pairedCells() ? CellPairing::Paired : CellPairing::Free);
     m_picAfter->setPicture(m_after);
     QApplication::restoreOverrideCursor();
@@ -199,7 +197,7 @@ void ResampleDialog::ditherit()
 void ResampleDialog::showEvent(QShowEvent *event)
 {
     // The method chosen last time stays selected.
-    m_methods->button(int(dither_method_of(m_state.ditherType)))->setChecked(true);
+    m_methods->button(int(dither_method_of(m_ditherType)))->setChecked(true);
     QDialog::showEvent(event);
     ditherit();
 }
@@ -212,7 +210,7 @@ void ResampleDialog::scrollChanged(QScrollBar *bar, QLabel *label)
 
 void ResampleDialog::methodClicked(int index)
 {
-    m_state.ditherType = index;
+    m_ditherType = index;
     ditherit();
 }
 
@@ -226,14 +224,14 @@ void ResampleDialog::resetDefaults()
 
 void ResampleDialog::ok()
 {
-    m_state.cues.play_voice_cue(kCueOk);
-    m_state.dialogResult = 1;
+    m_cues.play_voice_cue(kCueOk);
+    m_accepted = true;
     done(QDialog::Accepted);
 }
 
 void ResampleDialog::cancel()
 {
-    m_state.dialogResult = 0;
+    m_accepted = false;
     done(QDialog::Rejected);
 }
 

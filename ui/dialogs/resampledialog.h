@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include <optional>
 #include <QImage>
 
 class QButtonGroup;
@@ -13,7 +15,7 @@ class QScrollBar;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 struct SettingsBinding;
 class PreviewSurface;
 
@@ -21,17 +23,14 @@ class ResampleDialog : public QDialog {
     Q_OBJECT
 public:
     // Created once for the run, hidden; placed at its fixed screen position.
-    ResampleDialog(AppState &state, QWidget *parent = nullptr);
+    ResampleDialog(Cues &cues, QWidget *parent = nullptr);
 
-    enum class Origin {
-        Menu,     // Edit > Resample: the undo snapshot is left alone
-        Notice,   // the colour-reduction notice: the undo snapshot first takes the canvas
-    };
+    // Previews the reduction of `picture` (the canvas's drawn image) in the dialog (modal);
+    // gives the reduced picture on OK, nothing on Cancel.
+    std::optional<QImage> run(const QImage &picture);
 
-    // The Resample command: makes the canvas's drawn image its base picture, previews it in the
-    // dialog (modal) and, on OK, sets the canvas's base picture to the reduced picture and emits
-    // resampled(). Returns true when the canvas changed. The caller refreshes the view.
-    bool runResample(Origin origin);
+    // The dither method chosen last (DitherType), 0 to 7.
+    int ditherType() const { return m_ditherType; }
 
     // Recomputes the "after" preview from the "before" one with the current settings.
     void ditherit();
@@ -53,11 +52,6 @@ public:
     // Esc: as Cancel.
     void reject() override;
 
-signals:
-    // OK has put the reduced picture on the canvas: the main window hides its
-    // colour-reduction notice (the colour check is not run again).
-    void resampled();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -70,7 +64,9 @@ private:
     void cancel();
     void help();
 
-    AppState &m_state;
+    Cues &m_cues;
+    int m_ditherType = 0;
+    bool m_accepted = false;
     QImage m_before, m_after;
     QScrollBar *m_scrBright = nullptr;
     QScrollBar *m_scrContrast = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/dialogs/savedialog.h"
 
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/dialogs/filelists.h"
 #include "core/imaging/paths.h"
 
@@ -23,7 +23,7 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 
 } // namespace
 
-SaveDialog::SaveDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cues)
 {
     setObjectName(QStringLiteral("frmSave"));
     setWindowTitle(QStringLiteral("Save"));
@@ -60,8 +60,7 @@ SaveDialog::SaveDialog(AppState &state, QWidget *parent) : QDialog(parent), m_st
         if (item) fileSelected(item->text());
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        m_state.cues.play_voice_cue(4);
-        m_state.dialogResult = 0;
+        m_cues.play_voice_cue(4);
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -83,6 +82,12 @@ QString SaveDialog::folder() const { return m_folders->path(); }
 void SaveDialog::setFileName(const QString &name) { m_name->setText(name); }
 
 QString SaveDialog::fileName() const { return m_name->text(); }
+
+std::optional<QString> SaveDialog::run()
+{
+    if (exec() != QDialog::Accepted) return std::nullopt;
+    return fileName();
+}
 
 void SaveDialog::showEvent(QShowEvent *event)
 {
@@ -108,7 +113,7 @@ void SaveDialog::folderChanged(const QString &path)
     m_drives->setDriveOf(path);
     m_files->setPath(path);
     m_dirLabel->setText(path);
-    m_name->setText(proposal_case(join_path(path, m_state.fileTitle + m_state.fileExt)));
+    m_name->setText(proposal_case(join_path(path, m_defaultName)));
 }
 
 void SaveDialog::fileSelected(const QString &name)

@@ -1,16 +1,18 @@
 // The save dialog (frmSave): asks for the name of a file to write. It writes nothing itself:
-// OK sets the shared DialogResult to 0 and hides it; Cancel leaves the caller's 1. Used by Save
-// As and every export, each with its own caption, pattern and proposed name.
+// run() gives the name chosen with OK, or nothing after Cancel or the close button. Used by
+// Save As and every export, each with its own caption, pattern and proposed name.
 #pragma once
 
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 class DriveList;
 class FileList;
 class FolderList;
@@ -18,7 +20,11 @@ class FolderList;
 class SaveDialog : public QDialog {
     Q_OBJECT
 public:
-    SaveDialog(AppState &state, QWidget *parent);
+    SaveDialog(Cues &cues, QWidget *parent);
+
+    // Shows the dialog (modal): the chosen name on OK, nothing when the user cancelled or closed
+    // it.
+    std::optional<QString> run();
 
     void setPattern(const QString &pattern);
     // The drive of `folder`, then the folder itself; a changed folder proposes a name.
@@ -26,6 +32,8 @@ public:
     QString folder() const;
     void setFileName(const QString &name);
     QString fileName() const;
+    // The name proposed in each folder the user opens (FileTitle and the extension).
+    void setDefaultName(const QString &name) { m_defaultName = name; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -36,7 +44,8 @@ private:
     void folderChanged(const QString &path);
     void fileSelected(const QString &name);
 
-    AppState &m_state;
+    Cues &m_cues;
+    QString m_defaultName;
     QLineEdit *m_name;
     QLabel *m_dirLabel;
     DriveList *m_drives;

@@ -1,7 +1,8 @@
 #include "ui/dialogs/textdialog.h"
 #include "ui/common/look.h"
 
-#include "ui/common/appstate.h"
+#include "core/canvas/canvas.h"
+#include "ui/common/cues.h"
 #include "ui/common/messages.h"
 #include "core/text/textstyles.h"
 
@@ -61,9 +62,10 @@ QStringList sortedFontFamilies()
 
 } // namespace
 
-TextDialog::TextDialog(AppState &state, QWidget *parent)
+TextDialog::TextDialog(Cues &cues, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_state(state), m_preview(Canvas::Width, Canvas::Height, QImage::Format_RGB32)
+      m_cues(cues), m_canvas(Canvas::Width, Canvas::Height, QImage::Format_RGB32),
+      m_preview(Canvas::Width, Canvas::Height, QImage::Format_RGB32)
 {
     setObjectName(QStringLiteral("frmText"));
     setWindowTitle(QStringLiteral("Text Tool"));
@@ -76,7 +78,7 @@ TextDialog::TextDialog(AppState &state, QWidget *parent)
     setAutoFillBackground(true);
     setFont(small_font());
 
-    m_state.textStyle = 0;
+    m_canvas.fill(Qt::black);
     m_preview.fill(Qt::black);
     buildControls();
 
@@ -214,30 +216,42 @@ void TextDialog::buildControls()
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
-void TextDialog::start(const QImage &canvasImage)
+void TextDialog::start(const QImage &canvas, QPoint origin, QRgb left, QRgb right)
 {
-    m_preview = canvasImage.convertToFormat(QImage::Format_RGB32);
+    m_canvas = canvas.convertToFormat(QImage::Format_RGB32);
+    m_preview = m_canvas;
+    m_origin = origin;
+    m_left = left;
+    m_right = right;
+    m_result.reset();
     refreshPreview();
+}
+
+std::optional<QImage> TextDialog::run(const QImage &canvas, QPoint origin, QRgb left, QRgb right)
+{
+    start(canvas, origin, left, right);
+    exec();
+    return m_result;
 }
 
 void TextDialog::redraw()
 {
-    draw_styled_text(m_state.textStyle);
+    draw_styled_text(m_textStyle);
 }
 
 void TextDialog::draw_styled_text(int style)
 {
-    m_state.textStyle = style;
-    m_preview = m_state.sample.copy();
+    m_textStyle = style;
+    m_preview = m_canvas.copy();
 
     StyledText t;
     t.text = m_txtMSG->text();
     t.font = text_tool_font(m_cboFont->currentText(), m_cboFontSize->currentText().trimmed().toInt(),
                             m_chkBold->isChecked(), m_chkItalic->isChecked());
-    t.origin = QPoint(m_state.cellX, m_state.cellY);
+    t.origin = m_origin;
     t.style = style;
-    t.left = m_state.leftColor;
-    t.right = m_state.rightColor;
+    t.left = m_left;
+    t.right = m_right;
     t.reverse = m_chkButtonReverse->isChecked();
     const QString error = kpx::draw_styled_text(m_preview, t);
     refreshPreview();
@@ -253,8 +267,8 @@ void TextDialog::refreshPreview()
 // A limited step up stops at row 0, left at column 0, right at column 78; down never stops.
 void TextDialog::nudge(NudgeStep step)
 {
-    int &x = m_state.cellX;
-    int &y = m_state.cellY;
+    int &x = m_origin.rx();
+    int &y = m_origin.ry();
     if (step.dy < 0 && (!step.limitY || y > 0)) --y;
     if (step.dy > 0) ++y;
     if (step.dx < 0 && (!step.limitX || x > 0)) --x;
@@ -282,16 +296,14 @@ void TextDialog::startCharacterMap()
 
 void TextDialog::apply()
 {
-    m_state.cues.play_voice_cue(kApplyVoiceCue);
-    m_state.sample.setBasePicture(m_preview.copy());
-    emit canvasChanged();
-    m_state.dialogResult = 1;
+    m_cues.play_voice_cue(kApplyVoiceCue);
+    m_result = m_preview.copy();
     accept();
 }
 
 void TextDialog::cancel()
 {
-    m_state.dialogResult = 0;
+    m_result.reset();
     reject();
 }
 
@@ -303,7 +315,7 @@ void TextDialog::showEvent(QShowEvent *event)
     // and the preview is drawn afresh from the canvas of this moment.
     m_txtMSG->setFocus(Qt::OtherFocusReason);
     m_txtMSG->selectAll();
-    const int style = m_state.textStyle;
+    const int style = m_textStyle;
     if (QAbstractButton *opt = m_styles->button(style)) {
         opt->setChecked(true);
     } else if (QAbstractButton *checked = m_styles->checkedButton()) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include <optional>
 #include <QImage>
 #include <QStringList>
 
@@ -17,17 +19,26 @@ class QRadioButton;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
 
 class TextDialog : public QDialog {
     Q_OBJECT
 public:
-    TextDialog(AppState &state, QWidget *parent = nullptr);
+    TextDialog(Cues &cues, QWidget *parent = nullptr);
 
-    // The text tool's part before showing the dialog: state.cellX/cellY = pressed cell,
-    // state.dialogResult = 0, start(state.sample.copy()), then exec(). Afterwards
-    // dialogResult 1 means the canvas holds the text (run the colour check), 0 nothing changed.
-    void start(const QImage &canvasImage);
+    // The TEXT tool: the dialog over `canvas` with the text at `origin` (the pressed cell) in
+    // the two mouse-button colours. Gives the canvas with the text on Apply, nothing on Cancel.
+    std::optional<QImage> run(const QImage &canvas, QPoint origin, QRgb left, QRgb right);
+    // What run() does before showing the dialog.
+    void start(const QImage &canvas, QPoint origin, QRgb left, QRgb right);
+    // The outcome of the last run: the canvas with the text after Apply.
+    const std::optional<QImage> &result() const { return m_result; }
+
+    // The text origin, which the arrow buttons move (CellX, CellY).
+    QPoint origin() const { return m_origin; }
+    // The selected text style (TextStyle), 0 to 8; 0 when the dialog is created.
+    int textStyle() const { return m_textStyle; }
+    void setTextStyle(int style) { m_textStyle = style; }
 
     // The preview surface (80 x 48): the canvas with the styled text on it.
     const QImage &previewImage() const { return m_preview; }
@@ -36,7 +47,7 @@ public:
     // A style without a drawing rule shows "textStyle error!" and leaves the plain canvas.
     void draw_styled_text(int style);
 
-    // The four settings kept across runs (TextStyle itself is AppState::textStyle). Each setter
+    // The four settings kept across runs (TextStyle itself is textStyle()). Each setter
     // goes through its control, so the control's own handler redraws the preview; positions
     // outside the lists are ignored.
     int fontPosition() const;             // cboFont position, -1 when nothing is selected
@@ -50,10 +61,6 @@ public:
     static QStringList characterMapPrograms();
 
     QRadioButton *styleOption(int index) const;
-
-signals:
-    // Apply put the preview on the canvas; the canvas view needs refreshing (update_view).
-    void canvasChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,8 +77,13 @@ private:
     void apply();
     void cancel();
 
-    AppState &m_state;
+    Cues &m_cues;
+    QImage m_canvas;   // the canvas the text goes on
     QImage m_preview;
+    QPoint m_origin;
+    QRgb m_left = qRgb(255, 255, 255), m_right = qRgb(255, 255, 255);
+    int m_textStyle = 0;
+    std::optional<QImage> m_result;
 
     QLineEdit *m_txtMSG = nullptr;
     QCheckBox *m_chkBold = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/editor/editcommands.h"
 
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "ui/editor/editorhost.h"
 #include "core/imaging/fit.h"
 
@@ -10,30 +11,38 @@
 
 namespace kpx {
 
-EditCommands::EditCommands(AppState &state, EditorHost &host, QObject *parent)
-    : QObject(parent), m_state(state), m_host(host)
+EditCommands::EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent)
+    : QObject(parent), m_document(document), m_cues(cues), m_host(host)
 {
 }
 
 void EditCommands::undo()
 {
-    m_state.cues.play_sound_cue(1);
-    m_state.sample.setBasePicture(m_state.undo.basePicture());
+    m_cues.play_sound_cue(1);
+    m_document.undo();
+    m_host.update_view();
+    m_host.check_colors();
+}
+
+void EditCommands::redo()
+{
+    m_cues.play_sound_cue(1);
+    m_document.redo();
     m_host.update_view();
     m_host.check_colors();
 }
 
 void EditCommands::copy()
 {
-    m_state.cues.play_sound_cue(1);
+    m_cues.play_sound_cue(1);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setImage(m_state.sample.copy());
+    clipboard->setImage(m_document.canvas().copy());
 }
 
 void EditCommands::paste()
 {
-    m_state.cues.play_sound_cue(1);
+    m_cues.play_sound_cue(1);
     pastePicture(QGuiApplication::clipboard()->image());
 }
 
@@ -41,21 +50,22 @@ void EditCommands::pastePicture(const QImage &picture)
 {
     if (picture.isNull()) return;
     // Only the part that can show is kept, however large the picture.
-    m_state.sample.setBasePicture(fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture);
+    const QImage placed = fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture;
+    m_document.edit([&](Canvas &c) { c.setBasePicture(placed); });
     m_host.update_view();
     m_host.check_colors();
 }
 
 void EditCommands::new_image()
 {
-    m_state.cues.play_voice_cue(7);
+    m_cues.play_voice_cue(7);
     emit saveEnabledChanged(false);
-    m_state.sample.clearBasePicture();
-    m_state.undo.clearBasePicture();
+    m_document.edit([](Canvas &c) { c.clearBasePicture(); });
     m_host.update_view();
-    m_state.currentFile.clear();
-    m_state.fileTitle = QStringLiteral("UNTITLED");
-    m_host.setCaption(QStringLiteral("KPX [Untitled]"));
+    m_document.setFileName(QString());
+    m_document.setFileTitle(QStringLiteral("UNTITLED"));
+    m_document.setTitle(QStringLiteral("KPX [Untitled]"));
+    m_document.markSaved();
     m_host.setNoticeVisible(false);
 }
 

@@ -1,4 +1,4 @@
-// Undo, Copy, Paste and New.
+// Undo, Redo, Copy, Paste and New.
 #pragma once
 
 #include <QObject>
@@ -9,16 +9,19 @@ class QImage;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
 class EditorHost;
 
 class EditCommands : public QObject {
     Q_OBJECT
 public:
-    EditCommands(AppState &state, EditorHost &host, QObject *parent = nullptr);
+    EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent = nullptr);
 
-    // The snapshot back on the canvas; the snapshot stays, so a second Undo gives the same.
+    // The canvas as it was before the last step; the thumbnail then shows the step before.
     void undo();
+    // Takes back the last Undo.
+    void redo();
     // The drawn image (strokes included) onto the system clipboard as a picture.
     void copy();
     // The clipboard's picture as the canvas's base picture; without a picture nothing changes.
@@ -28,7 +31,7 @@ public:
     void pastePicture(const QImage &picture);
     // The open dialog's "Fit to canvas"; unset means never.
     std::function<bool()> fitToCanvas;
-    // An empty canvas in the background colour, no snapshot, no file.
+    // An empty canvas in the background colour, no file. One step: Undo brings the picture back.
     void new_image();
 
 signals:
@@ -36,7 +39,8 @@ signals:
     void saveEnabledChanged(bool enabled);
 
 private:
-    AppState &m_state;
+    Document &m_document;
+    Cues &m_cues;
     EditorHost &m_host;
 };
 

@@ -1,7 +1,11 @@
 // What the editor's parts need from the window that hosts them.
 #pragma once
 
-class QString;
+#include <QImage>
+#include <QPoint>
+
+#include <optional>
+
 class QWidget;
 
 namespace kpx {
@@ -15,10 +19,9 @@ public:
     virtual void check_colors() = 0;
     // Shows or hides the colour-reduction notice.
     virtual void setNoticeVisible(bool visible) = 0;
-    // The main window's caption.
-    virtual void setCaption(const QString &caption) = 0;
-    // The TEXT tool: runs the text dialog on the canvas; true when the text was applied.
-    virtual bool runTextDialog() = 0;
+    // The TEXT tool: runs the text dialog on the canvas with the text at `origin`; the canvas
+    // with the text when it was applied.
+    virtual std::optional<QImage> runTextDialog(QPoint origin) = 0;
     // Parent for the editor's own messages and dialogs.
     virtual QWidget *hostWidget() = 0;
 };

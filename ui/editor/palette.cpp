@@ -1,6 +1,7 @@
 #include "ui/editor/palette.h"
 
-#include "ui/common/appstate.h"
+#include "core/color/consolecolor.h"
+#include "ui/common/cues.h"
 #include "ui/common/look.h"
 #include "ui/editor/canvasview.h"
 
@@ -32,7 +33,7 @@ void SwatchLabel::mousePressEvent(QMouseEvent *e)
     if (const int b = button_code(e->button())) emit pressed(m_index, b);
 }
 
-Palette::Palette(AppState &state, QWidget *window) : QObject(window), m_state(state)
+Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)
 {
     for (int i = 0; i < int(kSwatches.size()); ++i) {
         auto *swatch = new SwatchLabel(i, window);
@@ -65,17 +66,17 @@ Palette::Palette(AppState &state, QWidget *window) : QObject(window), m_state(st
 
 void Palette::pressSwatch(int index, int button)
 {
-    m_state.cues.play_sound_cue(1);
+    m_cues.play_sound_cue(1);
     const QRgb color = console_rgb(kSwatches[index].color);
-    if (button == 1) m_state.leftColor = color;
-    if (button == 2) m_state.rightColor = color;
+    if (button == 1) m_colors.left = color;
+    if (button == 2) m_colors.right = color;
     showPatches();
 }
 
 void Palette::showPatches()
 {
-    m_left->setStyleSheet(colorStyle(m_state.leftColor, false));
-    m_right->setStyleSheet(colorStyle(m_state.rightColor, false));
+    m_left->setStyleSheet(colorStyle(m_colors.left, false));
+    m_right->setStyleSheet(colorStyle(m_colors.right, false));
 }
 
 } // namespace kpx

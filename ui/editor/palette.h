@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QRgb>
 #include <QObject>
 #include <array>
 
@@ -9,7 +10,16 @@ class QScrollBar;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+
+// The colours of the two mouse buttons (the patches on the mouse picture); both start as the
+// window-background colour of the standard scheme.
+struct ButtonColors {
+    QRgb left = qRgb(255, 255, 255);
+    QRgb right = qRgb(255, 255, 255);
+    // The colour a button draws with: 2 the right one, any other the left one.
+    QRgb of(int button) const { return button == 2 ? right : left; }
+};
 
 struct Swatch {
     int color;   // console colour number
@@ -39,7 +49,9 @@ class Palette : public QObject {
     Q_OBJECT
 public:
     // Builds the swatches, the patches and the brush size controls on `window`.
-    Palette(AppState &state, QWidget *window);
+    Palette(Cues &cues, QWidget *window);
+
+    const ButtonColors &colors() const { return m_colors; }
 
     // A press on swatch i with button b (1 left, 2 right, 4 middle).
     void pressSwatch(int index, int button);
@@ -50,7 +62,8 @@ signals:
 private:
     void showPatches();
 
-    AppState &m_state;
+    Cues &m_cues;
+    ButtonColors m_colors;
     QLabel *m_left;
     QLabel *m_right;
     QScrollBar *m_size;

@@ -7,17 +7,23 @@
 
 namespace kpx {
 
-SurfaceWidget::SurfaceWidget(const Canvas &canvas, const QString &name, QWidget *parent)
-    : QWidget(parent), m_canvas(canvas)
+SurfaceWidget::SurfaceWidget(const QString &name, QWidget *parent)
+    : QWidget(parent), m_picture(Canvas().image())
 {
     setObjectName(name);
     setFixedSize(Canvas::Width, Canvas::Height);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void SurfaceWidget::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
 void SurfaceWidget::paintEvent(QPaintEvent *)
 {
-    QPainter(this).drawImage(0, 0, m_canvas.image());
+    QPainter(this).drawImage(0, 0, m_picture);
 }
 
 void SurfaceWidget::mousePressEvent(QMouseEvent *e)

@@ -1,17 +1,19 @@
 // An 80 x 48 surface shown at 1:1: the canvas itself (picSample) and the undo thumbnail
-// (picUndo). It paints the canvas it watches; a click is reported.
+// (picUndo). It paints the picture it was last given; a click is reported.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace kpx {
 
-class Canvas;
-
 class SurfaceWidget : public QWidget {
     Q_OBJECT
 public:
-    SurfaceWidget(const Canvas &canvas, const QString &name, QWidget *parent);
+    SurfaceWidget(const QString &name, QWidget *parent);
+
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
 
 signals:
     void clicked();
@@ -21,7 +23,7 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
 
 private:
-    const Canvas &m_canvas;
+    QImage m_picture;
 };
 
 } // namespace kpx

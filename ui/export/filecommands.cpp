@@ -1,6 +1,7 @@
 #include "ui/export/filecommands.h"
 
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "ui/common/messages.h"
 #include "core/export/colorcheck.h"
 #include "core/export/savefile.h"
@@ -43,11 +44,11 @@ QString write_failed(const QString &file, const QString &reason)
 
 } // namespace
 
-FileCommands::FileCommands(AppState &state, QWidget *parent, OpenDialog &openDialog, ViewerCommand viewerCommand)
-    : QObject(parent), m_state(state), m_parent(parent), m_open(openDialog)
+FileCommands::FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialog &openDialog,
+                           ViewerCommand viewerCommand)
+    : QObject(parent), m_document(document), m_cues(cues), m_parent(parent), m_open(openDialog)
 {
     setViewerCommand(std::move(viewerCommand));
-    connect(&m_open, &OpenDialog::canvasChanged, this, &FileCommands::canvasChanged);
 }
 
 void FileCommands::setViewerCommand(ViewerCommand viewerCommand)
@@ -57,7 +58,7 @@ void FileCommands::setViewerCommand(ViewerCommand viewerCommand)
 
 SaveDialog *FileCommands::saveDialog()
 {
-    if (!m_save) m_save = new SaveDialog(m_state, m_parent);
+    if (!m_save) m_save = new SaveDialog(m_cues, m_parent);
     return m_save;
 }
 
@@ -74,30 +75,30 @@ QString FileCommands::load(const QString &path)
     const LoadedPicture picture = load_picture(path, m_open.placement());
     if (!picture.ok()) return picture.error;
 
-    m_state.sample.setBasePicture(picture.image);
-    emit canvasChanged();
-    m_state.currentFile = proposal_case(path.trimmed());
-    if (extension_of(m_state.currentFile).compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0) {
-        emit titleChanged(caption_for(m_state.currentFile) + QStringLiteral(" -Not Saved"));
+    m_document.edit([&](Canvas &c) { c.setBasePicture(picture.image); });
+    const QString file = proposal_case(path.trimmed());
+    m_document.setFileName(file);
+    if (extension_of(file).compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0) {
+        m_document.setTitle(caption_for(file) + QStringLiteral(" -Not Saved"));
     } else {
-        emit titleChanged(caption_for(m_state.currentFile));
+        m_document.setTitle(caption_for(file));
         emit saveEntryEnabled(true);
     }
-    m_state.fileTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
+    m_document.setFileTitle(name.left(std::max<qsizetype>(0, name.size() - 4)));
+    m_document.markSaved();
     remember(path);
     return {};
 }
 
 void FileCommands::openImport()
 {
-    m_state.cues.play_voice_cue(1);
+    m_cues.play_voice_cue(1);
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
     while (m_open.exec() == QDialog::Accepted) {
         const QString error = load(m_open.selectedPath());
         if (error.isEmpty()) break;
         show_message(m_parent, QStringLiteral("Error. ") + error);
     }
-    m_state.undo.setBasePicture(m_state.sample.basePicture());
     check_colors();
 }
 
@@ -107,7 +108,6 @@ bool FileCommands::openFile(const QString &path)
     const QString error = load(absolute);
     if (!error.isEmpty()) show_message(m_parent, QStringLiteral("Error. ") + error);
     else m_open.setFolder(QFileInfo(absolute).absolutePath());
-    m_state.undo.setBasePicture(m_state.sample.basePicture());
     check_colors();
     return error.isEmpty();
 }
@@ -145,49 +145,50 @@ void FileCommands::remember(const QString &path)
 // ---------------------------------------------------------------------------------------------
 // The save dialog protocol shared by Save As and the exports.
 
-bool FileCommands::askFileName(const QString &extension, const QString &caption, const QString &proposal)
+std::optional<QString> FileCommands::askFileName(const QString &extension, const QString &caption,
+                                                 const QString &proposal)
 {
     SaveDialog *dialog = saveDialog();
+    dialog->setDefaultName(m_document.fileTitle() + extension);
     dialog->setPattern(QLatin1Char('*') + extension);
     dialog->setFolder(startFolder());
     dialog->setWindowTitle(caption);
     dialog->setFileName(proposal);
-    dialog->exec();
-    return m_state.dialogResult == 0;
+    return dialog->run();
 }
 
-void FileCommands::saveAs()
+bool FileCommands::saveAs()
 {
-    m_state.cues.play_voice_cue(8);
-    m_state.dialogResult = 1;
-    m_state.fileExt = QStringLiteral(".BMP");
+    m_cues.play_voice_cue(8);
+    const QString extension = QStringLiteral(".BMP");
     QString proposal;
-    if (m_state.currentFile.isEmpty()) {
-        proposal = proposal_case(with_separator(startFolder())) + m_state.fileTitle + m_state.fileExt;
+    if (m_document.fileName().isEmpty()) {
+        proposal = proposal_case(with_separator(startFolder())) + m_document.fileTitle() + extension;
     } else {
-        if (extension_of(m_state.currentFile) != QLatin1String("BMP"))
-            m_state.currentFile = with_extension(m_state.currentFile, QStringLiteral("BMP"));
-        proposal = m_state.currentFile;
+        if (extension_of(m_document.fileName()) != QLatin1String("BMP"))
+            m_document.setFileName(with_extension(m_document.fileName(), QStringLiteral("BMP")));
+        proposal = m_document.fileName();
     }
-    if (!askFileName(m_state.fileExt, QStringLiteral("Save BitMap As"), proposal)) return;
-    const QString name = m_save ? m_save->fileName() : QString();
-    if (name.isEmpty()) return;
+    const QString name = askFileName(extension, QStringLiteral("Save BitMap As"), proposal).value_or(QString());
+    if (name.isEmpty()) return false;
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    if (!m_state.sample.copy().save(&buffer, "BMP"))
+    if (!m_document.canvas().copy().save(&buffer, "BMP"))
         error = QStringLiteral("the bitmap cannot be made");
     else
         error = save_bytes(name, bytes);
     if (!error.isEmpty()) {
         show_message(m_parent, write_failed(name, error));
-        return;
+        return false;
     }
-    m_state.currentFile = name;
-    emit titleChanged(caption_for(name));
+    m_document.setFileName(name);
+    m_document.setTitle(caption_for(name));
+    m_document.markSaved();
     emit saveEntryEnabled(false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,30 +199,31 @@ void FileCommands::exportTo(ExportFormat format)
     const ExportFormatInfo &info = export_format_info(format);
     const QString extension = QString::fromLatin1(info.extension);
 
-    m_state.cues.play_voice_cue(6);
-    m_state.dialogResult = 1;
-    m_state.fileExt = extension;
-    const QString proposal = m_state.currentFile.isEmpty()
-        ? proposal_case(with_separator(startFolder())) + m_state.fileTitle + extension
-        : with_extension(m_state.currentFile, extension.mid(1));
-    if (!askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal)) return;
-    const QString name = m_save ? m_save->fileName() : QString();
+    m_cues.play_voice_cue(6);
+    const QString proposal = m_document.fileName().isEmpty()
+        ? proposal_case(with_separator(startFolder())) + m_document.fileTitle() + extension
+        : with_extension(m_document.fileName(), extension.mid(1));
+    const std::optional<QString> chosen = askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal);
+    if (!chosen) return;
+    const QString name = *chosen;
     if (name.isEmpty()) {
         if (info.emptyNameMessage) show_message(m_parent, QString::fromLatin1(info.emptyNameMessage));
         return;
     }
 
-    const ExportResult result = write_export(format, m_state.sample);
+    const ExportResult result = write_export(format, m_document.canvas());
     if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {
         show_message(m_parent, write_failed(name, error));
         return;
     }
-    m_state.currentFile = name;
+    m_document.setFileName(name);
     if (result.invalidColor) {
-        // The cells before the stop stay in the file.
+        // The cells before the stop stay in the file; the picture is not in it, so the
+        // changes still count as unsaved.
         show_message(m_parent, QStringLiteral("Invalid Color."));
         return;
     }
+    m_document.markSaved();
 
     QCoreApplication::processEvents();
     if (info.reportsDowngrades && result.downgrades > 0)
@@ -229,7 +231,7 @@ void FileCommands::exportTo(ExportFormat format)
     // The Console Preview stands in for a viewer that is not set or is a DOS program not here.
     const QString viewer = m_viewerCommand(info.viewerKey);
     if (use_built_in_viewer(viewer)) {
-        if (PreviewWindow *preview = showPreview(name)) preview->compareWith(m_state.sample, info.paired);
+        if (PreviewWindow *preview = showPreview(name)) preview->compareWith(m_document.canvas(), info.paired);
     } else if (!launch_viewer(viewer, name)) {
         show_message(m_parent, QString::fromLatin1(kViewerNotFound));
     }
@@ -268,7 +270,7 @@ void FileCommands::previewExport()
 bool FileCommands::check_colors()
 {
     QCoreApplication::processEvents();
-    const bool needed = first_invalid_pixel(m_state.sample).has_value();
+    const bool needed = first_invalid_pixel(m_document.canvas()).has_value();
     emit noticeVisibilityChanged(needed);
     return needed;
 }
@@ -282,7 +284,7 @@ void FileCommands::checkColors()
 void FileCommands::checkColorsPaired()
 {
     BusyPointer busy;
-    const PairedCheck result = paired_downgrade_check(m_state.sample);
+    const PairedCheck result = paired_downgrade_check(m_document.canvas());
     if (result.invalidAt) {
         emit noticeVisibilityChanged(true);
         return;

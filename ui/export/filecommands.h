@@ -2,9 +2,9 @@
 // the two colour checks. The main window calls the public operations from its menu and
 // follows the signals; it keeps no file logic of its own.
 //
-//   FileCommands files(state, mainWindow, openDialog, [&](const char *key) { return viewer(key); });
-//   connect(&files, &FileCommands::canvasChanged, mainWindow, &MainWindow::update_view);
-//   connect(&files, &FileCommands::titleChanged, mainWindow, &QWidget::setWindowTitle);
+// The canvas, file name and title they change are the document's, which the views follow.
+//
+//   FileCommands files(document, cues, mainWindow, openDialog, [&](const char *key) { return viewer(key); });
 //   connect(&files, &FileCommands::saveEntryEnabled, mnuSave, &QAction::setEnabled);
 //   connect(&files, &FileCommands::noticeVisibilityChanged, imgDitherNeeded, &QWidget::setVisible);
 #pragma once
@@ -15,12 +15,14 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace kpx {
 
-struct AppState;
+class Cues;
+class Document;
 class OpenDialog;
 class PreviewWindow;
 class SaveDialog;
@@ -33,7 +35,8 @@ public:
 
     // `parent` is the main window: the messages and the save dialog open over it. Without a
     // viewer source the default commands are used.
-    FileCommands(AppState &state, QWidget *parent, OpenDialog &openDialog, ViewerCommand viewerCommand = {});
+    FileCommands(Document &document, Cues &cues, QWidget *parent, OpenDialog &openDialog,
+                 ViewerCommand viewerCommand = {});
 
     void setViewerCommand(ViewerCommand viewerCommand);
 
@@ -44,7 +47,7 @@ public:
     bool openFile(const QString &path);
     // The recent files entry `index`: a file that is gone is reported and taken off the list.
     void openRecent(int index);
-    void saveAs();                      // mnuSaveAs
+    bool saveAs();                      // mnuSaveAs; true when the bitmap was written
     void exportTo(ExportFormat format); // the Export submenu
     void checkColors();                 // mnuCheckColors
     void checkColorsPaired();           // mnuCheckColorsPP
@@ -69,20 +72,19 @@ public:
     void setRecentFiles(const QStringList &files);
 
 signals:
-    void canvasChanged();                         // run update_view
-    void titleChanged(const QString &caption);    // the main window's caption
     void saveEntryEnabled(bool enabled);          // mnuSave
     void noticeVisibilityChanged(bool visible);   // imgDitherNeeded
     void recentFilesChanged(const QStringList &files);
 
 private:
-    // Shows the save dialog for a command: returns false when the user cancelled.
-    bool askFileName(const QString &extension, const QString &caption, const QString &proposal);
+    // Shows the save dialog for a command: the name chosen, nothing when the user cancelled.
+    std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal);
     QString startFolder() const;
     QString load(const QString &path);
     void remember(const QString &path);
 
-    AppState &m_state;
+    Document &m_document;
+    Cues &m_cues;
     QWidget *m_parent;
     OpenDialog &m_open;
     ViewerCommand m_viewerCommand;

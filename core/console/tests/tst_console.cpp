@@ -336,10 +336,11 @@ void TestConsole::psfFontByUnicodeTable()
     QCOMPARE(font->glyph('A').front(), std::uint8_t(255 - 'A'));
     QCOMPARE(font->glyph(0xE1).back(), std::uint8_t(255 - 0xE1));   // sharp s / beta
     // The block glyphs are exact whatever the file has.
-    QCOMPARE(font->glyph(0xDC)[7], std::uint8_t(0x00));
-    QCOMPARE(font->glyph(0xDC)[8], std::uint8_t(0xFF));
-    QCOMPARE(font->glyph(0xDF)[0], std::uint8_t(0xFF));
-    QCOMPARE(font->glyph(0xDF)[15], std::uint8_t(0x00));
+    // The halves split 7 over 9 rows, as on a VGA screen.
+    QCOMPARE(font->glyph(0xDC)[6], std::uint8_t(0x00));
+    QCOMPARE(font->glyph(0xDC)[7], std::uint8_t(0xFF));
+    QCOMPARE(font->glyph(0xDF)[6], std::uint8_t(0xFF));
+    QCOMPARE(font->glyph(0xDF)[7], std::uint8_t(0x00));
     QCOMPARE(font->glyph(0x20)[5], std::uint8_t(0x00));
 
     QVERIFY(!Font::fromPsf(psf.left(100)));                     // cut short
@@ -358,8 +359,8 @@ void TestConsole::systemFontKeepsBlocksExact()
         screen.set(1, 0, cell('A', 15, 4));
         const QImage picture = render_screen(screen, *font, 2);
         QCOMPARE(picture.size(), QSize(80 * 8 * 2, 16 * 2));
-        QCOMPARE(picture.pixel(5, 15), console_rgb(1));
-        QCOMPARE(picture.pixel(5, 16), console_rgb(12));
+        QCOMPARE(picture.pixel(5, 13), console_rgb(1));    // row 6 of the cell, zoomed twice
+        QCOMPARE(picture.pixel(5, 14), console_rgb(12));   // row 7
         QSet<QRgb> inA;
         for (int y = 0; y < 32; ++y)
             for (int x = 16; x < 32; ++x) inA.insert(picture.pixel(x, y));

@@ -87,7 +87,7 @@ void TestApplication::startsWithDialogsHidden()
     MainWindow &w = m_app->mainWindow();
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));
-    QCOMPARE(m_app->state().fileTitle, QString("UNTITLED"));
+    QCOMPARE(m_app->document().fileTitle(), QString("UNTITLED"));
     for (const char *name : {"frmText", "frmDither"}) {
         QWidget *d = w.findChild<QWidget *>(name);
         QVERIFY2(d, name);
@@ -97,10 +97,10 @@ void TestApplication::startsWithDialogsHidden()
 
 void TestApplication::textToolRunsTheTextDialog()
 {
-    AppState &state = m_app->state();
+    Document &doc = m_app->document();
     MainWindow &w = m_app->mainWindow();
     QTest::mousePress(w.findChild<QWidget *>("picToolSwitch_3"), Qt::LeftButton);
-    const QImage before = state.sample.copy();
+    const QImage before = doc.canvas().copy();
 
     QString seen;
     onModal(&seen, [](QWidget *d) {
@@ -109,9 +109,10 @@ void TestApplication::textToolRunsTheTextDialog()
     });
     pressText({10, 5});
     QCOMPARE(seen, QString("frmText"));
-    QCOMPARE(state.dialogResult, 0);
-    QCOMPARE(state.sample.image(), before);
-    QCOMPARE(QPoint(state.cellX, state.cellY), QPoint(10, 5));
+    QVERIFY(!m_app->textDialog().result());
+    QCOMPARE(doc.canvas().image(), before);
+    QCOMPARE(doc.undoCount(), 0);
+    QCOMPARE(m_app->textDialog().origin(), QPoint(10, 5));
 
     // Applied text lands on the canvas and in the view; its colours need no reduction.
     w.setNoticeVisible(true);
@@ -120,41 +121,45 @@ void TestApplication::textToolRunsTheTextDialog()
         click(d, "cmdOK");
     });
     pressText({10, 5});
-    QCOMPARE(state.dialogResult, 1);
-    QVERIFY(state.sample.image() != before);
-    QCOMPARE(w.view().picture(), state.sample.image());
+    QVERIFY(m_app->textDialog().result());
+    QVERIFY(doc.canvas().image() != before);
+    QCOMPARE(doc.undoCount(), 1);   // the placed text is one step
+    QCOMPARE(doc.undoPicture(), before);
+    QCOMPARE(w.view().picture(), doc.canvas().image());
     QVERIFY(!w.noticeVisible());   // the colour check ran after the text was placed
 }
 
 void TestApplication::noticeAndMenuOpenTheResampleDialog()
 {
-    AppState &state = m_app->state();
+    Document &doc = m_app->document();
     MainWindow &w = m_app->mainWindow();
     QImage photo(80, 48, QImage::Format_RGB32);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 80; ++x) photo.setPixel(x, y, qRgb(x * 3, y * 5, 100));
-    state.sample.setBasePicture(photo);
+    doc.canvas().setBasePicture(photo);
     w.check_colors();
     QVERIFY(w.noticeVisible());
 
-    // From the notice: the snapshot is taken first; OK replaces the canvas and hides the notice.
+    // From the notice: OK replaces the canvas (one step) and hides the notice.
     QString seen;
     onModal(&seen, [](QWidget *d) { click(d, "cmdOK"); });
     emit w.noticeClicked();
     QCOMPARE(seen, QString("frmDither"));
-    QCOMPARE(state.undo.image(), photo);
+    QCOMPARE(doc.undoCount(), 1);
+    QCOMPARE(doc.undoPicture(), photo);
     QVERIFY(!w.noticeVisible());
-    QCOMPARE(w.view().picture(), state.sample.image());
-    QVERIFY(state.sample.image() != photo);
+    QCOMPARE(w.view().picture(), doc.canvas().image());
+    QVERIFY(doc.canvas().image() != photo);
+    w.action("mnuUndo")->trigger();
+    QCOMPARE(doc.canvas().image(), photo);
+    QVERIFY(w.noticeVisible());
 
-    // From the menu: no snapshot; Cancel leaves the canvas.
-    state.undo.clearBasePicture();
-    state.sample.setBasePicture(photo);
+    // From the menu: Cancel leaves the canvas and adds no step.
     onModal(&seen, [](QWidget *d) { click(d, "cmdExit"); });
     w.action("mnuDither")->trigger();
     QCOMPARE(seen, QString("frmDither"));
-    QVERIFY(state.undo.basePicture().isNull());
-    QCOMPARE(state.sample.image(), photo);
+    QCOMPARE(doc.undoCount(), 0);
+    QCOMPARE(doc.canvas().image(), photo);
 }
 
 // Which cue each user action plays first ("v7": voice cue 7, "s1": sound effect 1), before
@@ -166,6 +171,7 @@ void TestApplication::cues_data()
     QTest::addColumn<QString>("cue");
     QTest::newRow("New") << "mnuNew" << false << "v7";
     QTest::newRow("Undo") << "mnuUndo" << false << "s1";
+    QTest::newRow("Redo") << "mnuRedo" << false << "s1";
     QTest::newRow("Copy") << "mnuCopy" << false << "s1";
     QTest::newRow("Paste") << "mnuPaste" << false << "s1";
     QTest::newRow("Open/Import") << "mnuOpen" << true << "v1";
@@ -185,7 +191,7 @@ void TestApplication::cues()
     QFETCH(bool, opensDialog);
     QFETCH(QString, cue);
     QStringList heard;
-    m_app->state().cues.setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
+    m_app->cues().setListener([&](bool voice, int n) { heard << QString(voice ? "v%1" : "s%1").arg(n); });
     MainWindow &w = m_app->mainWindow();
     QString seen;
     if (opensDialog) onModal(&seen, [](QWidget *d) { d->close(); });
@@ -221,7 +227,7 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(resample->pairedCells());
     QCOMPARE(text->fontSizePosition(), 6);
     QCOMPARE(text->text(), QString("HELLO"));
-    QCOMPARE(m_app->state().textStyle, 3);
+    QCOMPARE(text->textStyle(), 3);
     QCOMPARE(open->previewTag(), QString("1"));
     QCOMPARE(prefs->ansViewer(), QString("/usr/bin/less"));
 
@@ -272,7 +278,7 @@ void TestApplication::recentFilesAndFitFromTheSettingsFile()
 
     w.action("mnuRecent_0")->trigger();   // unticked: natural size from the top-left corner
     QCOMPARE(w.windowTitle(), "KPX [" + picture + "]");
-    QCOMPARE(m_app->state().sample.rgbAt(79, 47), qRgb(255, 255, 85));
+    QCOMPARE(m_app->document().canvas().rgbAt(79, 47), qRgb(255, 255, 85));
 }
 
 // A picture file dropped on the main window opens; picture data dropped (from a browser) is
@@ -302,9 +308,9 @@ void TestApplication::dragAndDrop()
     files.setUrls({QUrl::fromLocalFile(file)});
     QVERIFY(drop(&files));
     QCOMPARE(w.windowTitle(), "KPX [" + file + "]");
-    QCOMPARE(m_app->state().sample.rgbAt(40, 0), qRgb(0, 0, 0));        // fitted: 78 x 26, centred
-    QCOMPARE(m_app->state().sample.rgbAt(40, 20), qRgb(85, 255, 255));
-    QCOMPARE(m_app->state().undo.basePicture(), m_app->state().sample.basePicture());
+    QCOMPARE(m_app->document().canvas().rgbAt(40, 0), qRgb(0, 0, 0));        // fitted: 78 x 26, centred
+    QCOMPARE(m_app->document().canvas().rgbAt(40, 20), qRgb(85, 255, 255));
+    QVERIFY(m_app->document().canUndo());
 
     m_app->mainWindow().editCommands().new_image();
     QImage tall(50, 200, QImage::Format_RGB32);
@@ -317,14 +323,14 @@ void TestApplication::dragAndDrop()
     data.setData("image/png", png);
     QVERIFY(drop(&data));
     QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));                // pasted, not opened
-    QCOMPARE(m_app->state().sample.rgbAt(0, 20), qRgb(0, 0, 0));        // fitted: 12 x 46 at column 33
-    QCOMPARE(m_app->state().sample.rgbAt(38, 20), qRgb(255, 85, 255));
+    QCOMPARE(m_app->document().canvas().rgbAt(0, 20), qRgb(0, 0, 0));        // fitted: 12 x 46 at column 33
+    QCOMPARE(m_app->document().canvas().rgbAt(38, 20), qRgb(255, 85, 255));
 
     // Paste follows the same setting; unticked, the picture is cut at the canvas as always.
     w.findChild<OpenDialog *>("frmLoadBMP")->setFitToCanvas(false);
     QGuiApplication::clipboard()->setImage(tall);
     w.action("mnuPaste")->trigger();
-    QCOMPARE(m_app->state().sample.rgbAt(0, 20), qRgb(255, 85, 255));
+    QCOMPARE(m_app->document().canvas().rgbAt(0, 20), qRgb(255, 85, 255));
 }
 
 // The command line's FILE opens as Open/Import does; a bad one gives the usual message over
@@ -343,7 +349,7 @@ void TestApplication::commandLine()
     QVERIFY(!m_app->openFile(bad));
     QVERIFY(driver.done());
     QCOMPARE(driver.messages, QStringList{"Error. The file is not a picture that can be read."});
-    QCOMPARE(m_app->state().sample.image(), Canvas().image());
+    QCOMPARE(m_app->document().canvas().image(), Canvas().image());
     QCOMPARE(m_app->mainWindow().windowTitle(), QString("KPX [Untitled]"));
 
     const QString kpx = qEnvironmentVariable("KPX_BIN_DIR") + "/kpx";

@@ -1,7 +1,7 @@
 // Loading and saving the settings file through the windows' controls: the real preferences
 // dialog, and stand-ins for the open dialog's preview button and the text dialog's controls
 // (built as those dialogs build them).
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/app/settings.h"
 #include "ui/dialogs/preferencesdialog.h"
 
@@ -63,9 +63,10 @@ bool set_list_position(QComboBox *list, int v)
 
 // The windows of a run, freshly created, with every key bound.
 struct Run {
-    AppState state;
+    Cues programCues;
+    int textStyle = 0;             // the text dialog's TextStyle
     QList<QPair<bool, int>> cues;  // cues that got past their switch
-    PreferencesDialog prefs{state};
+    PreferencesDialog prefs{programCues};
     QWidget openDialog;            // frmLoadBMP stand-in
     QPushButton *preview = new QPushButton(QStringLiteral("&Preview >>"), &openDialog);
     QWidget textDialog;            // frmText stand-in
@@ -77,9 +78,9 @@ struct Run {
 
     Run()
     {
-        state.cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
-        state.cues.setAlert([] {});
-        state.cues.setListener([this](bool voice, int n) { cues.append({voice, n}); });
+        programCues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
+        programCues.setAlert([] {});
+        programCues.setListener([this](bool voice, int n) { cues.append({voice, n}); });
         preview->setProperty("tag", QStringLiteral("0"));
         openDialog.resize(345, 300);
         for (int i = 0; i < 20; ++i)
@@ -102,7 +103,7 @@ struct Run {
         binding.font = {[this] { return font->currentIndex(); }, [this](int v) { return set_list_position(font, v); }};
         binding.fontSize = {[this] { return size->currentIndex(); }, [this](int v) { return set_list_position(size, v); }};
         binding.text = {[this] { return message->text(); }, [this](const QString &v) { message->setText(v); }};
-        bind_text_style(binding, state);
+        bind_text_style(binding, [this] { return textStyle; }, [this](int v) { textStyle = v; });
     }
 
     QCheckBox *box(const char *name) { return prefs.findChild<QCheckBox *>(QLatin1String(name)); }
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(run.font->currentIndex(), 12);
         QCOMPARE(run.size->currentText(), QStringLiteral(" 8"));
         QCOMPARE(run.message->text(), QStringLiteral("HELLO"));
-        QCOMPARE(run.state.textStyle, 3);
+        QCOMPARE(run.textStyle, 3);
 
         // Rewritten over itself, and written where no file was: the same bytes.
         QVERIFY(save_settings_file(ini(), run.binding));
@@ -215,7 +216,7 @@ private slots:
             QVERIFY(run.showsOn("picSoundSwitch"));
             QCOMPARE(run.cues, (QList<QPair<bool, int>>{{false, 2}}));  // sound effect 2, once
         } else if (check == QLatin1String("style 3")) {
-            QCOMPARE(run.state.textStyle, 3);
+            QCOMPARE(run.textStyle, 3);
             QVERIFY(save_settings_file(ini(), run.binding));
             QVERIFY(readAll(ini()).contains("\r\nTextStyle= 3\r\n"));
         } else if (check == QLatin1String("size 8")) {
@@ -265,7 +266,7 @@ private slots:
         QCOMPARE(run.viewer("txtPCBViewer"), QStringLiteral("PCBEDIT.EXE"));
         QCOMPARE(run.font->currentIndex(), 0);
         QCOMPARE(run.size->currentIndex(), 4);
-        QCOMPARE(run.state.textStyle, 0);
+        QCOMPARE(run.textStyle, 0);
         QCOMPARE(run.preview->property("tag").toString(), QStringLiteral("0"));
 
         QVERIFY(save_settings_file(ini(), run.binding));
@@ -318,10 +319,10 @@ private slots:
     {
         Run run;
         SettingsBinding none;
-        load_settings(run.state, none);
+        const QString programDir = load_settings(run.programCues, none);
         const QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
-        QCOMPARE(run.state.programDir, dir);
-        QCOMPARE(run.state.cues.directory(), dir);
+        QCOMPARE(programDir, dir);
+        QCOMPARE(run.programCues.directory(), dir);
     }
 };
 

@@ -1,6 +1,6 @@
 // Help: the help file beside the program, F1 in each window, the Help buttons, and what the
 // user sees when the help file is missing or unusable.
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "core/help/helpfile.h"
 #include "ui/common/helpwindow.h"
 #include "ui/dialogs/preferencesdialog.h"
@@ -120,9 +120,9 @@ private slots:
     // window is usable on top of the modal dialog.
     void preferencesHelpButtonWhileModal()
     {
-        AppState state;
-        state.cues.setAlert([] {});
-        PreferencesDialog prefs(state);
+        Cues cues;
+        cues.setAlert([] {});
+        PreferencesDialog prefs(cues);
         int shown = -1;
         bool blocked = true;
         QTimer::singleShot(0, &prefs, [&] {

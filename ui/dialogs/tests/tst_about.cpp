@@ -1,5 +1,5 @@
 // The About box: version text, placement, Continue and its cues.
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/dialogs/aboutdialog.h"
 
 #include <QApplication>
@@ -16,14 +16,14 @@ class TestAbout : public QObject {
 private slots:
     void showAndContinue()
     {
-        AppState state;
+        Cues programCues;
         QList<QPair<bool, int>> cues;
-        state.cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
-        state.cues.setAlert([] {});
-        state.cues.setListener([&](bool voice, int n) { cues.append({voice, n}); });
+        programCues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
+        programCues.setAlert([] {});
+        programCues.setListener([&](bool voice, int n) { cues.append({voice, n}); });
         QWidget main;
         main.setGeometry(100, 80, 588, 328);
-        AboutDialog about(state, &main);
+        AboutDialog about(programCues, &main);
         auto *version = about.findChild<QLabel *>(QStringLiteral("lblVersion"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About KPX"));
         QCOMPARE(about.size(), QSize(536, 297));

@@ -1,6 +1,7 @@
 // The open, save and background colour dialogs on real folders: listing, filtering, preview,
 // delete, a volume that vanished, the background swatches, the save dialog's proposals.
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
 #include "ui/dialogs/backgrounddialog.h"
 #include "ui/dialogs/filelists.h"
@@ -96,8 +97,9 @@ private slots:
 
     void openDialogListsAndFilters()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         QCOMPARE(dialog.property("helpContextId").toInt(), 6000);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Select a Picture to Open"));
         auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
@@ -146,8 +148,9 @@ private slots:
     // box does not press OK.
     void pathBox()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("txtPath"));
         auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cboFileType"));
         QVERIFY(box);
@@ -186,8 +189,9 @@ private slots:
     // Type-ahead in both lists; the folders' indent does not count.
     void typeAhead()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         dialog.setFolder(m_dir);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -206,8 +210,9 @@ private slots:
     // The volume list ends in "Home", which opens the home folder itself.
     void homeEntry()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         dialog.setFolder(m_dir);
         auto *drives = dialog.findChild<DriveList *>(QStringLiteral("Drive1"));
         const int home = drives->findText(QStringLiteral("Home"));
@@ -222,8 +227,9 @@ private slots:
     // the box.
     void fitToCanvasPreview()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         auto *fit = dialog.findChild<QCheckBox *>(QStringLiteral("chkFitToCanvas"));
         QVERIFY(fit && fit->isChecked());
         QCOMPARE(fit->text(), QStringLiteral("Fit to canvas"));
@@ -243,8 +249,9 @@ private slots:
 
     void previewPane()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
         auto *toggle = dialog.findChild<QPushButton *>(QStringLiteral("cmdPreview"));
         const QImage empty = dialog.previewImage();
@@ -286,8 +293,9 @@ private slots:
             QFile f(dir + QLatin1Char('/') + QLatin1String(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         dialog.setFolder(dir);
         auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
         auto *del = dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"));
@@ -328,8 +336,9 @@ private slots:
     // list goes back to the volume of the open folder, which stays open.
     void vanishedVolume()
     {
-        AppState state;
-        OpenDialog dialog(state, nullptr);
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
         dialog.setFolder(m_dir);
         auto *drives = dialog.findChild<DriveList *>(QStringLiteral("Drive1"));
         const QString gone = m_tmp.filePath(QStringLiteral("unplugged"));
@@ -345,16 +354,18 @@ private slots:
         QCOMPARE(dialog.folder(), m_dir);
     }
 
-    // Each swatch click recolours the canvas, the undo snapshot and the preview at once; the
+    // Each swatch click recolours the canvas (one undo step each) and the preview at once; the
     // last one clicked stays. Uncovered pixels change, covered ones keep their colour.
     void backgroundColour()
     {
-        AppState state;
+        Cues cues;
+        Document doc;
         const QString icon = m_dir + QStringLiteral("/arrow.ico");
-        state.sample.setBasePicture(load_picture(icon).image);
-        state.sample.drawDot({70, 40}, qRgb(255, 255, 255));   // a stroke: gone after a colour click
-        OpenDialog dialog(state, nullptr);
-        QSignalSpy canvasChanged(&dialog, &OpenDialog::canvasChanged);
+        doc.canvas().setBasePicture(load_picture(icon).image);
+        doc.canvas().drawDot({70, 40}, qRgb(255, 255, 255));   // a stroke: gone after a colour click
+        const QImage before = doc.canvas().copy();
+        OpenDialog dialog(cues, doc, nullptr);
+        QSignalSpy canvasChanged(&doc, &Document::changed);
         QStringList seen;
         ModalDriver driver;
         driver.run({[&](QWidget *w) {
@@ -370,20 +381,24 @@ private slots:
         QCOMPARE(seen, (QStringList{"Select BackGround Color", "7000"}));
         const QRgb blue = console_rgb(9);
         QCOMPARE(canvasChanged.count(), 2);
-        QCOMPARE(state.sample.backgroundColor(), blue);
-        QCOMPARE(state.undo.backgroundColor(), blue);
-        QCOMPARE(state.sample.image(), canvas_with(icon, blue));   // the stroke is gone
-        QCOMPARE(state.undo.image(), state.sample.image());
-        QCOMPARE(state.sample.pixel(79, 47), qint64(kConsoleColors[9].pixel));
+        QCOMPARE(doc.canvas().backgroundColor(), blue);
+        QCOMPARE(doc.canvas().image(), canvas_with(icon, blue));   // the stroke is gone
+        QCOMPARE(doc.canvas().pixel(79, 47), qint64(kConsoleColors[9].pixel));
+        QCOMPARE(doc.undoCount(), 2);
+        QCOMPARE(doc.undoPicture(), canvas_with(icon, console_rgb(6)));
+        doc.undo();
+        doc.undo();
+        QCOMPARE(doc.canvas().image(), before);
         QCOMPARE(dialog.previewImage().pixel(0, 0), blue);
     }
 
     // Help buttons press F1 in their own window.
     void helpButtonsPressF1()
     {
-        AppState state;
-        OpenDialog open(state, nullptr);
-        BackgroundDialog background(state, &open);
+        Cues cues;
+        Document doc;
+        OpenDialog open(cues, doc, nullptr);
+        BackgroundDialog background(cues, doc, &open);
         for (QDialog *dialog : {static_cast<QDialog *>(&open), static_cast<QDialog *>(&background)}) {
             KeyRecorder keys;
             dialog->installEventFilter(&keys);
@@ -395,13 +410,12 @@ private slots:
     }
 
     // The save dialog proposes folder, title and extension on a folder change and the full
-    // path of a clicked file; OK alone clears DialogResult; the close button destroys it.
+    // path of a clicked file; only OK gives a name; the close button destroys it.
     void saveDialogProposals()
     {
-        AppState state;
-        state.fileTitle = QStringLiteral("Logo");
-        state.fileExt = QStringLiteral(".ANS");
-        QPointer<SaveDialog> dialog = new SaveDialog(state, nullptr);
+        Cues cues;
+        QPointer<SaveDialog> dialog = new SaveDialog(cues, nullptr);
+        dialog->setDefaultName(QStringLiteral("Logo.ANS"));
         dialog->setPattern(QStringLiteral("*.BMP"));
         dialog->setFolder(m_dir);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("txtSaveName"));
@@ -412,11 +426,9 @@ private slots:
         QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(2)).center());
         QCOMPARE(name->text(), m_dir + QStringLiteral("/PIC.BMP"));
 
-        state.dialogResult = 1;
         ModalDriver cancel;
         cancel.run({[](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click(); }});
-        dialog->exec();
-        QCOMPARE(state.dialogResult, 1);
+        QVERIFY(!dialog->run());
 
         ModalDriver ok;
         ok.run({[](QWidget *w) {
@@ -426,15 +438,11 @@ private slots:
             QTest::keyClicks(edit, QStringLiteral("typed.bmp"));
             QTest::keyClick(edit, Qt::Key_Return);
         }});
-        dialog->exec();
-        QCOMPARE(state.dialogResult, 0);
-        QCOMPARE(dialog->fileName(), QStringLiteral("typed.bmp"));
+        QCOMPARE(dialog->run().value_or(QString()), QStringLiteral("typed.bmp"));
 
-        state.dialogResult = 1;
         ModalDriver close;
         close.run({[](QWidget *w) { w->close(); }});
-        dialog->exec();
-        QCOMPARE(state.dialogResult, 1);
+        QVERIFY(!dialog->run());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog.isNull());
     }

@@ -1,5 +1,5 @@
 // The Preferences dialog: its switches, their pictures and cues, opening and closing.
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "ui/dialogs/preferencesdialog.h"
 
 #include <QApplication>
@@ -17,18 +17,18 @@ using CueList = QList<QPair<bool, int>>;  // (voice?, number) of every cue that 
 namespace {
 
 struct Fixture {
-    AppState state;
+    Cues programCues;
     CueList cues;
     QWidget main;
     PreferencesDialog *prefs;
 
     Fixture()
     {
-        state.cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
-        state.cues.setAlert([] {});
-        state.cues.setListener([this](bool voice, int n) { cues.append({voice, n}); });
+        programCues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
+        programCues.setAlert([] {});
+        programCues.setListener([this](bool voice, int n) { cues.append({voice, n}); });
         main.setGeometry(200, 150, 588, 328);
-        prefs = new PreferencesDialog(state, &main);
+        prefs = new PreferencesDialog(programCues, &main);
     }
     QCheckBox *sound() { return prefs->findChild<QCheckBox *>(QStringLiteral("chkSound")); }
     QCheckBox *voice() { return prefs->findChild<QCheckBox *>(QStringLiteral("chkVoice")); }
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(p.switchOnPicture().size(), QSize(32, 32));
         // The cue switches are the dialog's boxes.
         f.sound()->setChecked(false);
-        f.state.cues.play_sound_cue(1);
-        f.state.cues.play_voice_cue(1);
+        f.programCues.play_sound_cue(1);
+        f.programCues.play_voice_cue(1);
         QCOMPARE(f.cues, (CueList{{true, 1}}));
     }
 
@@ -115,11 +115,11 @@ private slots:
 
     void givenPicturesAreUsed()
     {
-        AppState state;
+        Cues cues;
         QPixmap on(32, 32), off(32, 32);
         on.fill(Qt::red);
         off.fill(Qt::darkRed);
-        PreferencesDialog prefs(state, nullptr, on, off);
+        PreferencesDialog prefs(cues, nullptr, on, off);
         prefs.findChild<QCheckBox *>(QStringLiteral("chkVoice"))->setChecked(false);
         QCOMPARE(prefs.findChild<QLabel *>(QStringLiteral("picSoundSwitch"))->pixmap().toImage(), on.toImage());
         QCOMPARE(prefs.findChild<QLabel *>(QStringLiteral("picVoiceSwitch"))->pixmap().toImage(), off.toImage());

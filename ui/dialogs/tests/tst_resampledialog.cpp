@@ -1,7 +1,8 @@
-// The resample dialog: its controls, the value labels, Reset Defaults, and the Resample command
-// around it (Cancel, OK, close, the undo snapshot when opened from the notice).
+// The resample dialog: its controls, the value labels, Reset Defaults, and what a run gives back
+// (nothing after Cancel, Esc or close; the reduced picture after OK).
+#include "core/canvas/canvas.h"
 #include "ui/app/settings.h"
-#include "ui/common/appstate.h"
+#include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
 #include "core/imaging/dither.h"
 #include "ui/dialogs/resampledialog.h"
@@ -48,13 +49,11 @@ private slots:
     void methodKeptAfterCancel();
     void okReplacesCanvas();
     void consolePictureUnchanged();
-    void undoSnapshot_data();
-    void undoSnapshot();
     void helpSendsF1();
 
 private:
-    // Runs the Resample command; `inside` runs while the dialog is shown modally and must close it.
-    bool resample(ResampleDialog::Origin origin, const std::function<void(ResampleDialog *)> &inside);
+    // Runs the dialog on the canvas; `inside` runs while the dialog is shown modally and must close it.
+    std::optional<QImage> resample(const std::function<void(ResampleDialog *)> &inside);
     template <class T> T *child(const char *name)
     {
         T *w = m_dialog->findChild<T *>(QString::fromLatin1(name));
@@ -62,25 +61,24 @@ private:
         return w;
     }
 
-    AppState *m_state = nullptr;
+    Cues m_cues;
+    Canvas m_canvas;
     ResampleDialog *m_dialog = nullptr;
 };
 
 void TstResampleDialog::init()
 {
-    m_state = new AppState;
-    m_dialog = new ResampleDialog(*m_state, nullptr);
+    m_canvas = Canvas();
+    m_dialog = new ResampleDialog(m_cues, nullptr);
 }
 
 void TstResampleDialog::cleanup()
 {
     delete m_dialog;
-    delete m_state;
     m_dialog = nullptr;
-    m_state = nullptr;
 }
 
-bool TstResampleDialog::resample(ResampleDialog::Origin origin, const std::function<void(ResampleDialog *)> &inside)
+std::optional<QImage> TstResampleDialog::resample(const std::function<void(ResampleDialog *)> &inside)
 {
     bool ran = false;
     QTimer::singleShot(0, this, [&] {
@@ -91,9 +89,9 @@ bool TstResampleDialog::resample(ResampleDialog::Origin origin, const std::funct
         inside(d);
         if (d->isVisible()) d->reject();   // never leave a test hanging
     });
-    const bool changed = m_dialog->runResample(origin);
+    const std::optional<QImage> result = m_dialog->run(m_canvas.copy());
     [&] { QVERIFY(ran); }();
-    return changed;
+    return result;
 }
 
 void TstResampleDialog::controls()
@@ -173,20 +171,20 @@ void TstResampleDialog::resetDefaults()
     child<QScrollBar>("scrBright")->setValue(250);
     child<QScrollBar>("scrContrast")->setValue(-100);
     child<QRadioButton>("optDitherType_4")->click();
-    QCOMPARE(m_state->ditherType, 4);
+    QCOMPARE(m_dialog->ditherType(), 4);
     QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Sierra, 250, -100));
 
     child<QPushButton>("cmdDefaults")->click();
     QCOMPARE(m_dialog->brightness(), 0);
     QCOMPARE(m_dialog->contrast(), 0);
-    QCOMPARE(m_state->ditherType, 0);
+    QCOMPARE(m_dialog->ditherType(), 0);
     QVERIFY(child<QRadioButton>("optDitherType_0")->isChecked());
     QCOMPARE(child<QLabel>("lblBright")->text(), QStringLiteral("+ 0"));
     QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("+ 0"));
     QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Nearest, 0, 0));
 
     // From the defaults, Reset Defaults leaves the labels alone but still recomputes.
-    auto *d2 = new ResampleDialog(*m_state, m_dialog);
+    auto *d2 = new ResampleDialog(m_cues, m_dialog);
     d2->setBeforePicture(colourful_picture());
     QVERIFY(d2->afterPicture().isNull());
     d2->findChild<QPushButton *>(QStringLiteral("cmdDefaults"))->click();
@@ -231,7 +229,7 @@ void TstResampleDialog::methodClickRecomputes()
     m_dialog->setBeforePicture(colourful_picture());
     for (int i : {6, 1, 7}) {
         child<QRadioButton>(qPrintable(QStringLiteral("optDitherType_%1").arg(i)))->click();
-        QCOMPARE(m_state->ditherType, i);
+        QCOMPARE(m_dialog->ditherType(), i);
         QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod(i)));
     }
     QCOMPARE(m_dialog->beforePicture(), colourful_picture());
@@ -248,12 +246,10 @@ void TstResampleDialog::cancelLeavesCanvas_data()
 void TstResampleDialog::cancelLeavesCanvas()
 {
     QFETCH(int, how);
-    m_state->sample.setBasePicture(colourful_picture());
-    m_state->sample.drawLine({0, 0}, {79, 47}, console_rgb(14));
-    const QImage before = m_state->sample.copy();
-    m_state->dialogResult = 1;
-    QSignalSpy spy(m_dialog, &ResampleDialog::resampled);
-    const bool changed = resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+    m_canvas.setBasePicture(colourful_picture());
+    m_canvas.drawLine({0, 0}, {79, 47}, console_rgb(14));
+    const QImage before = m_canvas.copy();
+    const std::optional<QImage> result = resample([&](ResampleDialog *d) {
         QCOMPARE(d->beforePicture(), before);   // strokes included
         QVERIFY(!d->afterPicture().isNull());   // the first preview is computed on opening
         child<QRadioButton>("optDitherType_1")->click();
@@ -263,46 +259,42 @@ void TstResampleDialog::cancelLeavesCanvas()
         else QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(!d->isVisible());
     });
-    QVERIFY(!changed);
-    QCOMPARE(m_state->dialogResult, 0);
-    QCOMPARE(m_state->sample.copy(), before);
-    QCOMPARE(spy.count(), 0);
+    QVERIFY(!result);
 }
 
 void TstResampleDialog::methodKeptAfterCancel()
 {
-    m_state->sample.setBasePicture(colourful_picture());
-    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *) {
+    m_canvas.setBasePicture(colourful_picture());
+    resample([&](ResampleDialog *) {
         child<QRadioButton>("optDitherType_3")->click();
         child<QPushButton>("cmdExit")->click();
     });
-    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+    resample([&](ResampleDialog *d) {
         QVERIFY(child<QRadioButton>("optDitherType_3")->isChecked());
         QCOMPARE(d->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Burkes));
         child<QPushButton>("cmdExit")->click();
     });
-    QCOMPARE(m_state->ditherType, 3);
+    QCOMPARE(m_dialog->ditherType(), 3);
 }
 
 void TstResampleDialog::okReplacesCanvas()
 {
-    m_state->sample.setBasePicture(colourful_picture());
-    QSignalSpy spy(m_dialog, &ResampleDialog::resampled);
+    m_canvas.setBasePicture(colourful_picture());
     QImage preview;
-    const bool changed = resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+    const std::optional<QImage> result = resample([&](ResampleDialog *d) {
         child<QRadioButton>("optDitherType_1")->click();
         child<QScrollBar>("scrContrast")->setValue(200);
         preview = d->afterPicture();
         child<QPushButton>("cmdOK")->click();
         QVERIFY(!d->isVisible());
     });
-    QVERIFY(changed);
-    QCOMPARE(m_state->dialogResult, 1);
-    QCOMPARE(spy.count(), 1);
+    QVERIFY(result);
     QCOMPARE(preview, reduce_to_console(colourful_picture(), DitherMethod::FloydSteinberg, 0, 200));
-    QCOMPARE(m_state->sample.copy(), preview);
+    QCOMPARE(*result, preview);
+    Canvas reduced;
+    reduced.setBasePicture(*result);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 80; ++x) QVERIFY(m_state->sample.pixel(x, y) >= 0 && console_color_of(m_state->sample.pixel(x, y)) >= 0);
+        for (int x = 0; x < 80; ++x) QVERIFY(reduced.pixel(x, y) >= 0 && console_color_of(reduced.pixel(x, y)) >= 0);
 }
 
 void TstResampleDialog::consolePictureUnchanged()
@@ -310,43 +302,13 @@ void TstResampleDialog::consolePictureUnchanged()
     QImage console(80, 48, QImage::Format_RGB32);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 80; ++x) console.setPixel(x, y, console_rgb((x / 5 + y / 3) % 16));
-    m_state->sample.setBasePicture(console);
-    resample(ResampleDialog::Origin::Menu, [&](ResampleDialog *d) {
+    m_canvas.setBasePicture(console);
+    const std::optional<QImage> result = resample([&](ResampleDialog *d) {
         QCOMPARE(d->afterPicture(), d->beforePicture());
         child<QPushButton>("cmdOK")->click();
     });
-    QCOMPARE(m_state->sample.copy(), console);
-}
-
-void TstResampleDialog::undoSnapshot_data()
-{
-    QTest::addColumn<bool>("fromNotice");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("notice, OK") << true << true;
-    QTest::newRow("notice, Cancel") << true << false;
-    QTest::newRow("menu, OK") << false << true;
-    QTest::newRow("menu, Cancel") << false << false;
-}
-
-void TstResampleDialog::undoSnapshot()
-{
-    QFETCH(bool, fromNotice);
-    QFETCH(bool, ok);
-    QImage old(80, 48, QImage::Format_RGB32);
-    old.fill(console_rgb(4));
-    m_state->undo.setBasePicture(old);
-    m_state->sample.setBasePicture(colourful_picture());
-    m_state->sample.drawBox({5, 5}, {30, 20}, console_rgb(10));
-    const QImage canvasBefore = m_state->sample.copy();
-
-    resample(fromNotice ? ResampleDialog::Origin::Notice : ResampleDialog::Origin::Menu, [&](ResampleDialog *) {
-        child<QRadioButton>("optDitherType_6")->click();
-        child<QPushButton>(ok ? "cmdOK" : "cmdExit")->click();
-    });
-    // From the notice the snapshot holds the canvas as it was before resampling, even when the
-    // resampling is then cancelled; from the menu it is not touched.
-    QCOMPARE(m_state->undo.copy(), fromNotice ? canvasBefore : old);
-    QCOMPARE(m_state->sample.copy() == canvasBefore, !ok);
+    QVERIFY(result);
+    QCOMPARE(result->convertToFormat(QImage::Format_RGB32), console);
 }
 
 void TstResampleDialog::helpSendsF1()

@@ -1,4 +1,5 @@
-#include "ui/common/appstate.h"
+#include "core/canvas/canvas.h"
+#include "ui/common/cues.h"
 #include "core/export/colorcheck.h"
 #include "ui/dialogs/textdialog.h"
 #include "core/text/textstyles.h"
@@ -107,8 +108,15 @@ private slots:
     void helpSendsF1();
 
 private:
-    // The canvas with the dialog's current settings drawn at the state's origin.
+    // The canvas with the dialog's current settings drawn at the dialog's origin.
     QImage expected(int style) const;
+    // What the text tool does before showing the dialog: the canvas, the pressed cell and the
+    // two button colours.
+    void handOver(QPoint at)
+    {
+        origin = at;
+        dlg->start(canvas.image(), origin, Red, Yellow);
+    }
     template <class T> T *child(const char *name) const
     {
         T *w = dlg->findChild<T *>(QLatin1String(name));
@@ -116,21 +124,21 @@ private:
         return w;
     }
 
-    AppState *state = nullptr;
+    Cues cues;
+    Canvas canvas;
+    QPoint origin;
     TextDialog *dlg = nullptr;
 };
 
 void TstTextDialog::init()
 {
     drivers = new QObject;
-    state = new AppState;
-    state->sample.setBackgroundColor(Blue);
-    state->sample.drawBox({2, 2}, {60, 40}, console_rgb(10));
-    state->sample.makeDrawnImageBase();
-    state->leftColor = Red;
-    state->rightColor = Yellow;
-    state->textStyle = 3;   // creation resets it
-    dlg = new TextDialog(*state, nullptr);
+    canvas = Canvas();
+    canvas.setBackgroundColor(Blue);
+    canvas.drawBox({2, 2}, {60, 40}, console_rgb(10));
+    canvas.makeDrawnImageBase();
+    dlg = new TextDialog(cues, nullptr);
+    handOver({0, 0});
 }
 
 void TstTextDialog::cleanup()
@@ -138,23 +146,21 @@ void TstTextDialog::cleanup()
     delete drivers;
     drivers = nullptr;
     delete dlg;
-    delete state;
     dlg = nullptr;
-    state = nullptr;
 }
 
 QImage TstTextDialog::expected(int style) const
 {
-    QImage img = state->sample.copy();
+    QImage img = canvas.copy();
     StyledText t;
     t.text = child<QLineEdit>("txtMSG")->text();
     t.font = text_tool_font(child<QComboBox>("cboFont")->currentText(),
                             child<QComboBox>("cboFontSize")->currentText().trimmed().toInt(),
                             child<QCheckBox>("chkBold")->isChecked(), child<QCheckBox>("chkItalic")->isChecked());
-    t.origin = QPoint(state->cellX, state->cellY);
+    t.origin = dlg->origin();
     t.style = style;
-    t.left = state->leftColor;
-    t.right = state->rightColor;
+    t.left = Red;
+    t.right = Yellow;
     t.reverse = child<QCheckBox>("chkButtonReverse")->isChecked();
     draw_styled_text(img, t);
     return img;
@@ -167,7 +173,7 @@ void TstTextDialog::creation()
     QCOMPARE(dlg->size(), QSize(523, 186));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
     QCOMPARE(dlg->property("helpContextId").toInt(), 8000);
-    QCOMPARE(state->textStyle, 0);
+    QCOMPARE(dlg->textStyle(), 0);
     QVERIFY(!dlg->isVisible());
 
     for (const char *name : {"lblx", "Label1", "Label2", "Label3", "picSample"}) child<QLabel>(name);
@@ -253,23 +259,21 @@ void TstTextDialog::nudgeLimits()
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
     dlg->setText(QStringLiteral("Nudge"));
-    state->cellX = from.x();
-    state->cellY = from.y();
+    handOver({from.x(), from.y()});
     child<QPushButton>(qPrintable(button))->click();
-    QCOMPARE(QPoint(state->cellX, state->cellY), to);
+    QCOMPARE(dlg->origin(), to);
     QCOMPARE(dlg->previewImage(), expected(0));
 }
 
 void TstTextDialog::previewFollowsSettings()
 {
-    state->cellX = 4;
-    state->cellY = 6;
+    handOver({4, 6});
     dlg->setText(QStringLiteral("Wg"));
     QCOMPARE(dlg->previewImage(), expected(0));
-    QVERIFY(dlg->previewImage() != state->sample.image());
+    QVERIFY(dlg->previewImage() != canvas.image());
 
     dlg->styleOption(5)->click();
-    QCOMPARE(state->textStyle, 5);
+    QCOMPARE(dlg->textStyle(), 5);
     const QImage style5 = dlg->previewImage();
     QCOMPARE(style5, expected(5));
     dlg->styleOption(5)->click();   // again: the same picture, nothing piles up
@@ -288,20 +292,20 @@ void TstTextDialog::previewFollowsSettings()
     fonts->setCurrentIndex(fonts->count() - 1);
     QCOMPARE(dlg->previewImage(), expected(5));
 
-    // The preview is redrawn from the canvas as it is now.
-    state->sample.drawLine({0, 47}, {79, 47}, Red);
+    // The preview is redrawn from the canvas handed over, as it is now.
+    canvas.drawLine({0, 47}, {79, 47}, Red);
+    handOver(dlg->origin());
     dlg->styleOption(1)->click();
     QCOMPARE(dlg->previewImage(), expected(1));
 }
 
 void TstTextDialog::typingRedrawsEachKeystroke()
 {
-    state->cellX = 2;
-    state->cellY = 2;
+    handOver({2, 2});
     dlg->show();
     auto *txt = child<QLineEdit>("txtMSG");
     QImage before = dlg->previewImage();
-    QCOMPARE(before, state->sample.image());
+    QCOMPARE(before, canvas.image());
     for (QChar c : QStringLiteral("KPX")) {
         QTest::keyClick(txt, c.toLatin1());
         QVERIFY(dlg->previewImage() != before);
@@ -315,10 +319,8 @@ void TstTextDialog::typingRedrawsEachKeystroke()
 void TstTextDialog::activationSelectsStyleAndText()
 {
     dlg->setText(QStringLiteral("Hello"));
-    state->cellX = 10;
-    state->cellY = 10;
-    state->textStyle = 2;
-    dlg->start(QImage(80, 48, QImage::Format_RGB32));
+    dlg->setTextStyle(2);
+    handOver({10, 10});
     dlg->show();
     QVERIFY(dlg->styleOption(2)->isChecked());
     QCOMPARE(dlg->previewImage(), expected(2));
@@ -328,20 +330,17 @@ void TstTextDialog::activationSelectsStyleAndText()
 }
 
 // The text tool's side: origin and result set, the canvas handed over, the dialog run modally;
-// Apply leaves the previewed picture on the canvas, reports 1 and asks for a view update.
+// Apply gives the previewed picture back for the canvas; Cancel gives nothing.
 void TstTextDialog::applyPutsPreviewOnCanvas()
 {
     dlg->setText(QStringLiteral("Text!"));
     child<QComboBox>("cboFontSize")->setCurrentIndex(14);
     QTest::mouseClick(child<QCheckBox>("chkItalic"), Qt::LeftButton);
-    state->textStyle = 4;
-    state->cellX = 5;
-    state->cellY = 8;
-    state->dialogResult = 0;
-    const QImage before = state->sample.copy();
+    dlg->setTextStyle(4);
+    handOver({5, 8});
+    const QImage before = canvas.copy();
     const QImage withText = expected(4);
     QVERIFY(withText != before);
-    QSignalSpy changed(dlg, &TextDialog::canvasChanged);
 
     QImage shown;
     drive([&] {
@@ -350,69 +349,52 @@ void TstTextDialog::applyPutsPreviewOnCanvas()
         child<QPushButton>("cmdOK")->click();
         return true;
     });
-    dlg->start(state->sample.copy());
-    QCOMPARE(dlg->exec(), int(QDialog::Accepted));
+    QCOMPARE(dlg->run(canvas.image(), origin, Red, Yellow).value_or(QImage()), withText);
 
-    QCOMPARE(state->dialogResult, 1);
-    QCOMPARE(changed.count(), 1);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(shown, withText);
-    QCOMPARE(state->sample.image(), withText);
+    canvas.setBasePicture(*dlg->result());
     // No colour outside the console set reaches the canvas.
-    QCOMPARE(first_invalid_pixel(state->sample), std::nullopt);
+    QCOMPARE(first_invalid_pixel(canvas), std::nullopt);
 
     // Next use at another cell: same text, font and style on the canvas of that moment.
-    const QImage afterApply = state->sample.copy();
-    state->cellX = 30;
-    state->cellY = 20;
-    state->dialogResult = 0;
+    const QImage afterApply = canvas.copy();
+    handOver({30, 20});
     drive([&] {
         if (!modal("frmText")) return false;
         shown = dlg->previewImage();
         child<QPushButton>("cmdCancel")->click();
         return true;
     });
-    dlg->start(state->sample.copy());
-    QCOMPARE(dlg->exec(), int(QDialog::Rejected));
+    QVERIFY(!dlg->run(canvas.image(), origin, Red, Yellow));
     QCOMPARE(shown, expected(4));
     QVERIFY(shown != afterApply);
-    QCOMPARE(state->dialogResult, 0);
-    QCOMPARE(state->sample.image(), afterApply);
-    QCOMPARE(changed.count(), 1);
+    QVERIFY(!dlg->result());
 }
 
 void TstTextDialog::applyWithEmptyText()
 {
-    const QImage before = state->sample.copy();
-    state->cellX = 3;
-    state->cellY = 3;
+    const QImage before = canvas.copy();
+    handOver({3, 3});
     clickWhenShown("cmdOK");
-    dlg->start(state->sample.copy());
-    dlg->exec();
-    QCOMPARE(state->dialogResult, 1);
-    QCOMPARE(state->sample.image(), before);
+    QCOMPARE(dlg->run(canvas.image(), origin, Red, Yellow).value_or(QImage()), before);
 }
 
 void TstTextDialog::cancelAndClose_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");   // DialogResult afterwards, starting from 5
-    QTest::newRow("Cancel button") << "cancel" << 0;
-    QTest::newRow("Escape key") << "escape" << 0;
-    QTest::newRow("close command") << "close" << 5;
+    QTest::newRow("Cancel button") << "cancel";
+    QTest::newRow("Escape key") << "escape";
+    QTest::newRow("close command") << "close";
 }
 
 void TstTextDialog::cancelAndClose()
 {
     QFETCH(QString, how);
-    QFETCH(int, result);
     QPointer<TextDialog> guard(dlg);
     dlg->setText(QStringLiteral("Gone"));
-    state->cellX = 10;
-    state->cellY = 10;
-    state->dialogResult = 5;
-    const QImage before = state->sample.copy();
-    QSignalSpy changed(dlg, &TextDialog::canvasChanged);
+    handOver({10, 10});
+    const QImage before = canvas.copy();
     drive([&] {
         QWidget *w = modal("frmText");
         if (!w) return false;
@@ -421,20 +403,15 @@ void TstTextDialog::cancelAndClose()
         else w->close();
         return true;
     });
-    dlg->start(state->sample.copy());
-    dlg->exec();
-    QCOMPARE(state->dialogResult, result);
-    QCOMPARE(state->sample.image(), before);
-    QCOMPARE(changed.count(), 0);
+    QVERIFY(!dlg->run(canvas.image(), origin, Red, Yellow));
     QVERIFY(guard);
     QVERIFY(!dlg->isVisible());
 
     // Shown again, it draws its text as usual.
-    state->dialogResult = 0;
     clickWhenShown("cmdOK");
     dlg->exec();
-    QCOMPARE(state->dialogResult, 1);
-    QVERIFY(state->sample.image() != before);
+    QVERIFY(dlg->result());
+    QVERIFY(*dlg->result() != before);
 }
 
 void TstTextDialog::storedStyleWithoutRule_data()
@@ -450,9 +427,8 @@ void TstTextDialog::storedStyleWithoutRule()
 {
     QFETCH(int, style);
     dlg->setText(QStringLiteral("Error"));
-    state->cellX = 10;
-    state->cellY = 10;
-    state->textStyle = style;   // as the settings store leaves it
+    handOver({10, 10});
+    dlg->setTextStyle(style);   // as the settings store leaves it
     QStringList messages;
     QImage shown;
     answerMessages(&messages, [&] {
@@ -463,13 +439,13 @@ void TstTextDialog::storedStyleWithoutRule()
     });
     dlg->exec();
     QCOMPARE(messages, QStringList{QStringLiteral("textStyle error!")});
-    QCOMPARE(shown, state->sample.image());
-    QCOMPARE(state->textStyle, style);
+    QCOMPARE(shown, canvas.image());
+    QCOMPARE(dlg->textStyle(), style);
     for (int i = 0; i <= 5; ++i) QVERIFY(!dlg->styleOption(i)->isChecked());
 
     // A visible style option puts things right.
     dlg->styleOption(1)->click();
-    QCOMPARE(state->textStyle, 1);
+    QCOMPARE(dlg->textStyle(), 1);
     QCOMPARE(dlg->previewImage(), expected(1));
 }
 
@@ -477,8 +453,7 @@ void TstTextDialog::storedStyleWithoutRule()
 // handlers redraw the preview.
 void TstTextDialog::storedSettings()
 {
-    state->cellX = 1;
-    state->cellY = 1;
+    handOver({1, 1});
     QCOMPARE(dlg->fontPosition(), 0);
     QCOMPARE(dlg->fontSizePosition(), 4);
     QCOMPARE(dlg->text(), QString());

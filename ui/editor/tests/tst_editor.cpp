@@ -1,18 +1,23 @@
 // The main window's editor driven with real mouse events, headless.
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
+#include "ui/dialogs/tests/dialogdriver.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/menutable.h"
 #include "ui/app/splash.h"
 #include "ui/editor/canvasview.h"
 #include "ui/editor/editcommands.h"
 #include "ui/editor/palette.h"
+#include "ui/editor/surfacewidget.h"
 #include "ui/editor/tools.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <QtTest>
 
 using namespace kpx;
@@ -54,6 +59,10 @@ private slots:
     void fill();
     void palette();
     void undoSequences();
+    void threeStrokesUndoneAndRedone();
+    void thumbnailShowsWhereUndoGoes();
+    void unsavedChangesAskFirst_data();
+    void unsavedChangesAskFirst();
     void copyAndPaste();
     void pasteWithoutPicture();
     void newImage();
@@ -69,18 +78,29 @@ private:
     void release(Qt::MouseButton b, QPoint cell, Qt::MouseButtons held = {}) { mouse(QEvent::MouseButtonRelease, b, held, cell); }
     void pickColor(int swatch, Qt::MouseButton b);
     void selectTool(int index);
-    QImage canvas() const { return m_state->sample.image(); }
+    QImage canvas() const { return m_doc->canvas().image(); }
     QImage view() const { return m_window->view().picture(); }
+    // What the window shows on the screen at the thumbnail's place (not a fresh rendering).
+    QImage thumbnailOnScreen();
+    void stroke(QPoint from, QPoint to)
+    {
+        press(Qt::LeftButton, from);
+        moveTo(Qt::LeftButton, to);
+        release(Qt::LeftButton, to);
+    }
 
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Document> m_doc;
+    Cues m_cues;
     std::unique_ptr<MainWindow> m_window;
     int m_quits = 0;
 };
 
 void TestEditor::init()
 {
-    m_state = std::make_unique<AppState>();
-    m_window = std::make_unique<MainWindow>(*m_state);
+    m_cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
+    m_cues.setAlert([] {});
+    m_doc = std::make_unique<Document>();
+    m_window = std::make_unique<MainWindow>(*m_doc, m_cues);
     m_quits = 0;
     m_window->quitProgram = [this] { ++m_quits; };
     m_window->show();
@@ -91,7 +111,7 @@ void TestEditor::init()
 void TestEditor::cleanup()
 {
     m_window.reset();
-    m_state.reset();
+    m_doc.reset();
 }
 
 void TestEditor::mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint cell)
@@ -172,7 +192,6 @@ void TestEditor::cellMappingAndReadout()
     QMouseEvent e(QEvent::MouseMove, pixel, v->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v, &e);
     QCOMPARE(m_window->findChild<QLabel *>("lblCoordinates")->text(), readout);
-    QCOMPARE(QPoint(m_state->cellX, m_state->cellY), cell);
 }
 
 void TestEditor::readoutChangesOnlyBetweenCells()
@@ -256,7 +275,7 @@ void TestEditor::lineRubberBand()
     Canvas expected;
     expected.drawLine({2, 2}, {20, 10}, qRgb(255, 255, 0));
     QCOMPARE(canvas(), expected.image());
-    QCOMPARE(m_state->leftStroke, 0);
+    QVERIFY(!m_window->tools().stroking(1));
     // A move after the release draws nothing.
     moveTo(Qt::LeftButton, {50, 5});
     QCOMPARE(canvas(), expected.image());
@@ -281,7 +300,7 @@ void TestEditor::boxWithBothButtons()
     pickColor(5, Qt::LeftButton);    // light red
     QImage base(80, 48, QImage::Format_RGB32);
     base.fill(qRgb(0, 0, 128));
-    m_state->sample.setBasePicture(base);
+    m_doc->canvas().setBasePicture(base);
 
     press(Qt::RightButton, {5, 5});
     moveTo(Qt::RightButton, {15, 12});
@@ -294,7 +313,7 @@ void TestEditor::boxWithBothButtons()
     release(Qt::LeftButton, {16, 13}, Qt::RightButton);
     QCOMPARE(countColor(canvas(), qRgb(255, 0, 0)), 2 * 12 + 2 * 9 - 4);
     QCOMPARE(canvas().pixel(10, 9), qRgb(0, 0, 128));   // the inside keeps its pixels
-    QCOMPARE(m_state->leftStroke, 0);
+    QVERIFY(!m_window->tools().stroking(1));
     const QImage after = canvas();
     moveTo(Qt::RightButton, {30, 30});
     release(Qt::RightButton, {30, 30});
@@ -316,7 +335,7 @@ void TestEditor::fill()
     release(Qt::RightButton, {-2, 3});
     QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
 
-    m_state->sample.drawLine({0, 10}, {79, 10}, qRgb(255, 255, 255));
+    m_doc->canvas().drawLine({0, 10}, {79, 10}, qRgb(255, 255, 255));
     press(Qt::RightButton, {3, 3});
     release(Qt::RightButton, {3, 3});
     QCOMPARE(countColor(canvas(), qRgb(0, 0, 255)), 80 * 10);
@@ -328,13 +347,14 @@ void TestEditor::fill()
 
 void TestEditor::palette()
 {
-    const QRgb left = m_state->leftColor;
+    const Palette *palette = m_window->findChild<Palette *>();
+    const QRgb left = palette->colors().left;
     pickColor(9, Qt::RightButton);
-    QCOMPARE(m_state->rightColor, qRgb(0, 255, 0));
-    QCOMPARE(m_state->leftColor, left);
+    QCOMPARE(palette->colors().right, qRgb(0, 255, 0));
+    QCOMPARE(palette->colors().left, left);
     pickColor(12, Qt::MiddleButton);
-    QCOMPARE(m_state->rightColor, qRgb(0, 255, 0));
-    QCOMPARE(m_state->leftColor, left);
+    QCOMPARE(palette->colors().right, qRgb(0, 255, 0));
+    QCOMPARE(palette->colors().left, left);
     QVERIFY(m_window->findChild<QLabel *>("lblButtonRight")->styleSheet().contains("#00ff00"));
     // Every swatch holds one of the 16 console colours, each once.
     QSet<int> colors;
@@ -358,31 +378,165 @@ void TestEditor::undoSequences()
     m_window->action("mnuUndo")->trigger();
     QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
 
+    auto *thumbnail = m_window->findChild<SurfaceWidget *>("picUndo");
     pickColor(5, Qt::LeftButton);
     selectTool(1);
     press(Qt::LeftButton, {0, 0});
     release(Qt::LeftButton, {10, 0});
     const QImage withLine = canvas();
-    selectTool(2);   // the snapshot: the canvas with the line
-    QCOMPARE(m_state->undo.image(), withLine);
+    selectTool(2);
+    QCOMPARE(thumbnail->picture(), Canvas().image());   // Undo would take the line away
     press(Qt::LeftButton, {20, 20});
     release(Qt::LeftButton, {30, 30});
     QVERIFY(canvas() != withLine);
+    QCOMPARE(thumbnail->picture(), withLine);
     QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(canvas(), withLine);
     QCOMPARE(view(), withLine);
-    m_window->action("mnuUndo")->trigger();   // twice gives the same
-    QCOMPARE(canvas(), withLine);
     // The thumbnail is Undo too.
-    m_state->sample.clearBasePicture();
-    QTest::mousePress(m_window->findChild<QWidget *>("picUndo"), Qt::LeftButton);
-    QCOMPARE(canvas(), withLine);
-    // After an off-palette snapshot comes back, the notice shows.
+    QTest::mousePress(thumbnail, Qt::LeftButton);
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
+    m_window->action("mnuUndo")->trigger();   // nothing left to undo
+    QCOMPARE(countColor(canvas(), kBlack), 80 * 48);
+    // After an off-palette picture comes back, the notice shows.
     QImage odd(4, 4, QImage::Format_RGB32);
     odd.fill(qRgb(1, 2, 3));
-    m_state->undo.setBasePicture(odd);
+    m_doc->edit([&](Canvas &c) { c.setBasePicture(odd); });
+    m_doc->edit([](Canvas &c) { c.clearBasePicture(); });
+    m_window->setNoticeVisible(false);
     m_window->action("mnuUndo")->trigger();
     QVERIFY(m_window->noticeVisible());
+}
+
+void TestEditor::threeStrokesUndoneAndRedone()
+{
+    pickColor(5, Qt::LeftButton);
+    selectTool(1);
+    QList<QImage> pictures{canvas()};
+    for (int i = 0; i < 3; ++i) {
+        stroke({2, 5 + 10 * i}, {60, 8 + 10 * i});
+        pictures << canvas();
+    }
+    for (int i = 2; i >= 0; --i) {
+        QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(canvas(), pictures[i]);
+        QCOMPARE(view(), pictures[i]);
+    }
+    QTest::keyClick(m_window.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(canvas(), pictures[1]);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(canvas(), pictures[2]);
+    m_window->action("mnuRedo")->trigger();
+    QCOMPARE(canvas(), pictures[3]);
+    m_window->action("mnuRedo")->trigger();   // nothing left to redo
+    QCOMPARE(canvas(), pictures[3]);
+    QCOMPARE(view(), pictures[3]);
+
+    // A PIXEL drag and a fill are one step each.
+    selectTool(0);
+    stroke({40, 40}, {50, 40});
+    selectTool(4);
+    press(Qt::LeftButton, {70, 2});
+    release(Qt::LeftButton, {70, 2});
+    QCOMPARE(m_doc->undoCount(), 5);
+    m_window->action("mnuUndo")->trigger();
+    m_window->action("mnuUndo")->trigger();
+    QCOMPARE(canvas(), pictures[3]);
+}
+
+QImage TestEditor::thumbnailOnScreen()
+{
+    QWidget *thumbnail = m_window->findChild<QWidget *>("picUndo");
+    QTest::qWait(20);   // pending repaints reach the screen
+    const QPoint at = thumbnail->mapTo(m_window.get(), QPoint(0, 0));
+    const QPixmap shot = m_window->windowHandle()->screen()->grabWindow(m_window->winId(), at.x(), at.y(), 80, 48);
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void TestEditor::thumbnailShowsWhereUndoGoes()
+{
+    // New, one PIXEL dot, a click on LINE: the thumbnail on the screen is what Undo gives.
+    m_window->action("mnuNew")->trigger();
+    pickColor(5, Qt::LeftButton);
+    press(Qt::LeftButton, {10, 5});
+    release(Qt::LeftButton, {10, 5});
+    selectTool(1);
+    const QImage shown = thumbnailOnScreen();
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown, canvas());
+    // Two lines: the thumbnail shows the first one alone.
+    stroke({1, 1}, {30, 1});
+    stroke({1, 9}, {30, 9});
+    const QImage oneLine = m_doc->undoPicture();
+    QCOMPARE(thumbnailOnScreen(), oneLine);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas(), oneLine);
+}
+
+void TestEditor::unsavedChangesAskFirst_data()
+{
+    QTest::addColumn<QString>("command");   // an action's name, or "close" for the window's close
+    QTest::addColumn<QString>("answer");    // the button pressed, or "escape"
+    QTest::addColumn<bool>("saveWorks");    // what Save As reports
+    QTest::addColumn<bool>("goesOn");       // whether the command went ahead
+    QTest::newRow("New, Cancel") << "mnuNew" << "Cancel" << false << false;
+    QTest::newRow("New, Escape") << "mnuNew" << "escape" << false << false;
+    QTest::newRow("New, Discard") << "mnuNew" << "Discard" << false << true;
+    QTest::newRow("New, saved") << "mnuNew" << "Save As..." << true << true;
+    QTest::newRow("New, save cancelled") << "mnuNew" << "Save As..." << false << false;
+    QTest::newRow("Exit, Cancel") << "mnuExit" << "Cancel" << false << false;
+    QTest::newRow("Exit, Discard") << "mnuExit" << "Discard" << false << true;
+    QTest::newRow("close, Escape") << "close" << "escape" << false << false;
+    QTest::newRow("close, Discard") << "close" << "Discard" << false << true;
+}
+
+void TestEditor::unsavedChangesAskFirst()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(bool, saveWorks);
+    QFETCH(bool, goesOn);
+    int saves = 0;
+    m_window->saveAs = [&] {
+        ++saves;
+        if (saveWorks) m_doc->markSaved();
+        return saveWorks;
+    };
+    // Nothing changed yet: nothing is asked.
+    {
+        ModalDriver quiet;
+        quiet.run({});
+        m_window->action("mnuNew")->trigger();
+        QVERIFY2(quiet.unexpected.isEmpty(), qPrintable(quiet.unexpected.join('|')));
+    }
+    pickColor(5, Qt::LeftButton);
+    for (QPoint at : {QPoint(4, 4), QPoint(8, 4), QPoint(12, 4)}) {
+        press(Qt::LeftButton, at);
+        release(Qt::LeftButton, at);
+    }
+    const QImage drawn = canvas();
+    QString question;
+    ModalDriver driver;
+    driver.run({[&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        question = box->text();
+        if (answer == "escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton *b : box->buttons())
+            if (b->text().remove('&') == answer) b->click();
+    }});
+    if (command == "close") m_window->close();
+    else m_window->action(command)->trigger();
+    QTRY_VERIFY(driver.done());
+    QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('|')));
+    QCOMPARE(question, QString("The picture UNTITLED has changes that are not saved. Save them first?"));
+    QCOMPARE(saves, answer == "Save As..." ? 1 : 0);
+    if (command == "mnuNew") QCOMPARE(canvas() != drawn, goesOn);
+    else QCOMPARE(m_quits, goesOn ? 1 : 0);
+    if (!goesOn) QCOMPARE(canvas(), drawn);
 }
 
 void TestEditor::copyAndPaste()
@@ -395,10 +549,10 @@ void TestEditor::copyAndPaste()
     QCOMPARE(copied.size(), QSize(80, 48));
     QCOMPARE(copied.pixel(4, 4), qRgb(255, 0, 0));
 
-    m_state->sample.clearBasePicture();
+    m_doc->canvas().clearBasePicture();
     m_window->action("mnuPaste")->trigger();
     QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(m_state->sample.basePicture().pixel(4, 4), qRgb(255, 0, 0));   // the strokes are now the base
+    QCOMPARE(m_doc->canvas().basePicture().pixel(4, 4), qRgb(255, 0, 0));   // the strokes are now the base
     QVERIFY(!m_window->noticeVisible());
 
     // A large foreign picture: its top-left 80 x 48 pixels, and the notice.
@@ -428,25 +582,29 @@ void TestEditor::pasteWithoutPicture()
 
 void TestEditor::newImage()
 {
-    m_state->sample.setBackgroundColor(qRgb(0, 0, 128));
-    m_state->sample.drawDot({3, 3}, qRgb(255, 0, 0));
-    m_state->undo.setBasePicture(m_state->sample.copy());
-    m_state->currentFile = "/tmp/CAT.BMP";
-    m_state->fileTitle = "CAT";
-    m_window->setCaption("KPX [/tmp/CAT.BMP]");
+    m_doc->edit([](Canvas &c) {
+        c.setBackgroundColor(qRgb(0, 0, 128));
+        c.drawDot({3, 3}, qRgb(255, 0, 0));
+    });
+    m_doc->setFileName("/tmp/CAT.BMP");
+    m_doc->setFileTitle("CAT");
+    m_doc->setTitle("KPX [/tmp/CAT.BMP]");
+    m_doc->markSaved();   // as after Save As: New asks nothing
     m_window->setNoticeVisible(true);
     m_window->action("mnuSave")->setEnabled(true);
 
     QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(m_window->windowTitle(), QString("KPX [Untitled]"));
-    QCOMPARE(m_state->currentFile, QString());
-    QCOMPARE(m_state->fileTitle, QString("UNTITLED"));
+    QCOMPARE(m_doc->fileName(), QString());
+    QCOMPARE(m_doc->fileTitle(), QString("UNTITLED"));
+    QVERIFY(!m_doc->isModified());
     QVERIFY(!m_window->noticeVisible());
     QVERIFY(!m_window->action("mnuSave")->isEnabled());
     QCOMPARE(countColor(canvas(), qRgb(0, 0, 128)), 80 * 48);   // the background colour stays
-    QVERIFY(m_state->undo.basePicture().isNull());
+    // New is a step of its own: Undo brings the picture back.
     m_window->action("mnuUndo")->trigger();
-    QCOMPARE(countColor(canvas(), qRgb(0, 0, 128)), 80 * 48);
+    QCOMPARE(canvas().pixel(3, 3), qRgb(255, 0, 0));
+    QCOMPARE(countColor(canvas(), qRgb(0, 0, 128)), 80 * 48 - 1);
 }
 
 void TestEditor::closingQuitsOnce()

@@ -1,7 +1,8 @@
 // The File menu's commands end to end, with the dialogs driven as a user would: open real
 // pictures, export each format, Save As, the colour checks, the viewer start and the ways a
 // write can fail.
-#include "ui/common/appstate.h"
+#include "core/canvas/document.h"
+#include "ui/common/cues.h"
 #include "core/export/colorcheck.h"
 #include "ui/export/filecommands.h"
 #include "core/export/viewer.h"
@@ -124,17 +125,18 @@ class TstFileCommands : public QObject {
     }
 
     struct Fixture {
-        AppState state;
+        Cues cues;
+        Document doc;
         QWidget main;
-        OpenDialog open{state, &main};
+        OpenDialog open{cues, doc, &main};
         QStringList viewerKeys;
         QString viewer;
-        FileCommands files{state, &main, open, [this](const char *key) {
+        FileCommands files{doc, cues, &main, open, [this](const char *key) {
                                viewerKeys << QString::fromLatin1(key);
                                return viewer;
                            }};
-        QSignalSpy canvasChanged{&files, &FileCommands::canvasChanged};
-        QSignalSpy titleChanged{&files, &FileCommands::titleChanged};
+        QSignalSpy canvasChanged{&doc, &Document::changed};
+        QSignalSpy titleChanged{&doc, &Document::titleChanged};
         QSignalSpy saveEntry{&files, &FileCommands::saveEntryEnabled};
         QSignalSpy notice{&files, &FileCommands::noticeVisibilityChanged};
     };
@@ -199,7 +201,8 @@ private slots:
     }
 
     // With "Fit to canvas" unticked the picture lands at natural size in the top-left corner
-    // over the background; the names keep their case; the undo snapshot and the notice follow.
+    // over the background; the names keep their case; the open is one undo step and the notice
+    // follows.
     void openPicture()
     {
         QFETCH(QString, file);
@@ -208,8 +211,7 @@ private slots:
         QFETCH(bool, icon);
         QFETCH(bool, notice);
         Fixture f;
-        f.state.sample.setBackgroundColor(console_rgb(1));
-        f.state.undo.setBackgroundColor(console_rgb(1));
+        f.doc.canvas().setBackgroundColor(console_rgb(1));
         f.open.setFolder(m_pictures);
         f.open.setFitToCanvas(false);
         f.open.findChild<QComboBox *>(QStringLiteral("cboFileType"))->setCurrentIndex(type);
@@ -224,20 +226,21 @@ private slots:
         Canvas expected;
         expected.setBackgroundColor(console_rgb(1));
         expected.setBasePicture(picture);
-        QCOMPARE(f.state.sample.image(), expected.image());
+        QCOMPARE(f.doc.canvas().image(), expected.image());
         // Independently: a pixel inside the picture and one beyond it.
         for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(31, 31)})
-            if (qAlpha(picture.pixel(p)) == 255) QCOMPARE(f.state.sample.rgbAt(p.x(), p.y()), picture.pixel(p));
-        if (picture.width() < Canvas::Width) QCOMPARE(f.state.sample.rgbAt(79, 0), console_rgb(1));
+            if (qAlpha(picture.pixel(p)) == 255) QCOMPARE(f.doc.canvas().rgbAt(p.x(), p.y()), picture.pixel(p));
+        if (picture.width() < Canvas::Width) QCOMPARE(f.doc.canvas().rgbAt(79, 0), console_rgb(1));
 
-        QCOMPARE(f.state.currentFile, path);
-        QCOMPARE(f.state.fileTitle, title);
+        QCOMPARE(f.doc.fileName(), path);
+        QCOMPARE(f.doc.fileTitle(), title);
         QCOMPARE(f.titleChanged.size(), 1);
         QCOMPARE(f.titleChanged[0][0].toString(),
                  QStringLiteral("KPX [") + path + (icon ? QStringLiteral("] -Not Saved") : QStringLiteral("]")));
         QCOMPARE(f.saveEntry.size(), icon ? 0 : 1);
         QVERIFY(f.canvasChanged.size() >= 1);
-        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.doc.undoCount(), 1);   // one step, and the picture counts as saved
+        QVERIFY(!f.doc.isModified());
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);
     }
@@ -265,7 +268,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QRect, box);
         Fixture f;
-        f.state.sample.setBackgroundColor(console_rgb(4));
+        f.doc.canvas().setBackgroundColor(console_rgb(4));
         QVERIFY(f.open.fitToCanvas());
         QCOMPARE(f.open.windowTitle(), QStringLiteral("Select a Picture to Open"));
         f.open.setFolder(m_pictures);
@@ -274,28 +277,28 @@ private slots:
         f.files.openImport();
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         const QString path = m_pictures + QLatin1Char('/') + file;
-        QCOMPARE(f.state.currentFile, path);
+        QCOMPARE(f.doc.fileName(), path);
 
         const QRgb background = console_rgb(4) | 0xFF000000u;
         if (box.isEmpty()) {
             Canvas expected;
             expected.setBackgroundColor(console_rgb(4));
             expected.setBasePicture(load_picture(path).image);
-            QCOMPARE(f.state.sample.image(), expected.image());
-            if (file.endsWith(QLatin1String(".gif"))) QCOMPARE(f.state.sample.rgbAt(0, 0), qRgb(255, 0, 0));
+            QCOMPARE(f.doc.canvas().image(), expected.image());
+            if (file.endsWith(QLatin1String(".gif"))) QCOMPARE(f.doc.canvas().rgbAt(0, 0), qRgb(255, 0, 0));
             return;
         }
         QRect covered;
         for (int y = 0; y < Canvas::Height; ++y)
             for (int x = 0; x < Canvas::Width; ++x)
-                if (f.state.sample.rgbAt(x, y) != background) covered |= QRect(x, y, 1, 1);
+                if (f.doc.canvas().rgbAt(x, y) != background) covered |= QRect(x, y, 1, 1);
         if (file.endsWith(QLatin1String(".WMF")))
             QVERIFY2(box.contains(covered) && covered.width() > 50, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(covered.x()).arg(covered.y()).arg(covered.width()).arg(covered.height())));
         else
             QCOMPARE(covered, box);
         if (file == QLatin1String("lines.svg")) {   // drawn at the fitted size: crisp bands
-            QCOMPARE(f.state.sample.rgbAt(40, 11), qRgb(0, 0, 0xaa));
-            QCOMPARE(f.state.sample.rgbAt(40, 22), qRgb(0xff, 0xff, 0x55));
+            QCOMPARE(f.doc.canvas().rgbAt(40, 11), qRgb(0, 0, 0xaa));
+            QCOMPARE(f.doc.canvas().rgbAt(40, 22), qRgb(0xff, 0xff, 0x55));
         }
     }
 
@@ -321,7 +324,7 @@ private slots:
         QFETCH(int, method);
         QFETCH(QString, ditherName);
         Fixture f;
-        ResampleDialog resample(f.state, &f.main);
+        ResampleDialog resample(f.cues, &f.main);
         f.open.setFolder(kCorpus + QStringLiteral("/photos"));
         ModalDriver driver;
         bool paired = false;
@@ -332,8 +335,12 @@ private slots:
                         w->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
                     }});
         f.files.openImport();
-        QVERIFY(resample.runResample(ResampleDialog::Origin::Notice));
+        // As Edit > Resample: the drawn image is reduced and becomes the picture.
+        f.doc.canvas().makeDrawnImageBase();
+        const std::optional<QImage> reduced = resample.run(f.doc.canvas().basePicture());
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QVERIFY(reduced);
+        f.doc.edit([&](Canvas &c) { c.setBasePicture(*reduced); });
 
         const QString out = m_out + QStringLiteral("/photo.ans");
         QProcess convert;
@@ -343,7 +350,7 @@ private slots:
                        QStringLiteral("ans46"), kCorpus + QStringLiteral("/photos/") + photo, out});
         QVERIFY(convert.waitForFinished(60000));
         QCOMPARE(convert.exitCode(), 0);
-        QCOMPARE(write_export(ExportFormat::Ansi46, f.state.sample).bytes, read_all(out));
+        QCOMPARE(write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes, read_all(out));
     }
 
     // The command line's FILE and dropped files open as Open/Import does; a file that cannot
@@ -356,15 +363,16 @@ private slots:
         QVERIFY(!f.files.openFile(m_pictures + QStringLiteral("/broken.bmp")));
         QVERIFY(driver.done());
         QVERIFY2(driver.messages.value(0).startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages.value(0)));
-        QCOMPARE(f.state.sample.image(), Canvas().image());
+        QCOMPARE(f.doc.canvas().image(), Canvas().image());
+        QVERIFY(!f.doc.canUndo());
         QVERIFY(f.files.recentFiles().isEmpty());
 
         QVERIFY(f.files.openFile(m_pictures + QStringLiteral("/wide.png")));
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/wide.png"));
-        QCOMPARE(f.state.sample.rgbAt(40, 0), qRgb(0, 0, 0));          // fitted: the band is centred
-        QVERIFY(f.state.sample.rgbAt(40, 20) != qRgb(0, 0, 0));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/wide.png"));
+        QCOMPARE(f.doc.canvas().rgbAt(40, 0), qRgb(0, 0, 0));          // fitted: the band is centred
+        QVERIFY(f.doc.canvas().rgbAt(40, 20) != qRgb(0, 0, 0));
         QCOMPARE(f.open.folder(), m_pictures);                          // the open dialog follows
-        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QVERIFY(f.doc.canUndo());   // one step back to the empty canvas
     }
 
     // The last five pictures opened, newest first, no duplicates; one that is gone is
@@ -384,7 +392,7 @@ private slots:
         QVERIFY(f.files.openFile(gone));
         QVERIFY(QFile::remove(gone));
         f.files.openFile(at("arrow.ico"));
-        const QImage before = f.state.sample.image();
+        const QImage before = f.doc.canvas().image();
         QCOMPARE(f.files.recentFiles().value(1), gone);
         ModalDriver driver;
         driver.run({driver.message()});
@@ -393,21 +401,21 @@ private slots:
         QCOMPARE(driver.messages, QStringList{gone + QStringLiteral(" is no longer there; it is taken off the list.")});
         QVERIFY(!f.files.recentFiles().contains(gone));
         QCOMPARE(f.files.recentFiles().size(), 4);
-        QCOMPARE(f.state.sample.image(), before);
+        QCOMPARE(f.doc.canvas().image(), before);
 
         f.files.openRecent(1);   // wide.png, opened from the list
-        QCOMPARE(f.state.currentFile, at("wide.png"));
+        QCOMPARE(f.doc.fileName(), at("wide.png"));
         QCOMPARE(f.files.recentFiles().first(), at("wide.png"));
     }
 
     // A file that cannot be read: "Error. " and the reason, the dialog comes back, Cancel
-    // leaves the canvas as it was but still refreshes the undo copy and the notice.
+    // leaves the canvas as it was (no undo step) but still runs the colour check.
     void openFailureThenCancel()
     {
         Fixture f;
-        paint_console_canvas(f.state.sample, 0);
-        f.state.sample.makeDrawnImageBase();
-        const QImage before = f.state.sample.image();
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.doc.canvas().makeDrawnImageBase();
+        const QImage before = f.doc.canvas().image();
         f.open.setFolder(m_pictures);
         ModalDriver driver;
         driver.run({choose_file(QStringLiteral("broken.bmp")), driver.message(), choose_file(QString())});
@@ -415,11 +423,11 @@ private slots:
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.sample.image(), before);
-        QVERIFY(f.state.currentFile.isEmpty());
-        QCOMPARE(f.state.fileTitle, QStringLiteral("UNTITLED"));
+        QCOMPARE(f.doc.canvas().image(), before);
+        QVERIFY(f.doc.fileName().isEmpty());
+        QCOMPARE(f.doc.fileTitle(), QStringLiteral("UNTITLED"));
         QCOMPARE(f.titleChanged.size(), 0);
-        QCOMPARE(f.state.undo.basePicture(), f.state.sample.basePicture());
+        QCOMPARE(f.doc.undoCount(), 0);
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), false);
     }
@@ -439,13 +447,13 @@ private slots:
         const ExportFormatInfo &info = export_format_info(ExportFormat(format));
         Fixture f;
         f.viewer = m_recorder;
-        paint_console_canvas(f.state.sample, 2);
+        paint_console_canvas(f.doc.canvas(), 2);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/my screen; v2 \"final\"") + QLatin1String(info.extension);
         SaveStep save;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{save.step(name)};
-        const ExportResult expected = write_export(info.format, f.state.sample);
+        const ExportResult expected = write_export(info.format, f.doc.canvas());
         QVERIFY(!expected.invalidColor);
         if (info.reportsDowngrades) steps << driver.message();
         driver.run(steps);
@@ -457,8 +465,7 @@ private slots:
         QCOMPARE(save.pattern, QLatin1Char('*') + QLatin1String(info.extension));
         QCOMPARE(save.proposal, m_out + QStringLiteral("/UNTITLED") + QLatin1String(info.extension));
         QCOMPARE(read_all(name), expected.bytes);
-        QCOMPARE(f.state.currentFile, name);
-        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        QCOMPARE(f.doc.fileName(), name);
         if (info.reportsDowngrades)
             QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
         QCOMPARE(f.viewerKeys, QStringList{QString::fromLatin1(info.viewerKey)});
@@ -468,7 +475,7 @@ private slots:
     }
 
     // After a file is known, the proposal is that file with the export's extension; Cancel
-    // changes nothing but FileExt; an empty name gives each format's own answer.
+    // changes nothing; an empty name gives each format's own answer.
     void exportProposalCancelAndEmptyName_data()
     {
         QTest::addColumn<int>("format");
@@ -486,7 +493,7 @@ private slots:
         const ExportFormatInfo &info = export_format_info(ExportFormat(format));
         Fixture f;
         f.viewer = m_recorder;
-        f.state.currentFile = m_pictures + QStringLiteral("/Logo.bmp");
+        f.doc.setFileName(m_pictures + QStringLiteral("/Logo.bmp"));
         SaveStep cancel, empty;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{cancel.step(QString()), empty.step(QStringLiteral(""))};
@@ -494,12 +501,11 @@ private slots:
         driver.run(steps);
         f.files.exportTo(info.format);
         QCOMPARE(cancel.proposal, m_pictures + QStringLiteral("/Logo") + QLatin1String(info.extension));
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
-        QCOMPARE(f.state.fileExt, QString::fromLatin1(info.extension));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/Logo.bmp"));
         f.files.exportTo(info.format);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages, message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/Logo.bmp"));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/Logo.bmp"));
         QVERIFY(!QFile::exists(m_record));
     }
 
@@ -509,8 +515,8 @@ private slots:
     {
         Fixture f;
         f.viewer = m_recorder;
-        paint_console_canvas(f.state.sample, 1);
-        f.state.sample.drawDot({40, 30}, qRgb(1, 2, 3));
+        paint_console_canvas(f.doc.canvas(), 1);
+        f.doc.canvas().drawDot({40, 30}, qRgb(1, 2, 3));
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/partial.PCB");
         SaveStep save;
@@ -519,10 +525,10 @@ private slots:
         f.files.exportTo(ExportFormat::Pcb23);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.")});
-        const ExportResult expected = write_export(ExportFormat::Pcb23, f.state.sample);
+        const ExportResult expected = write_export(ExportFormat::Pcb23, f.doc.canvas());
         QVERIFY(expected.invalidColor);
         QCOMPARE(read_all(name), expected.bytes);
-        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(f.doc.fileName(), name);
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
     }
@@ -546,7 +552,7 @@ private slots:
         QFETCH(bool, preview);
         Fixture f;
         f.viewer = viewer;
-        paint_console_canvas(f.state.sample, 0);
+        paint_console_canvas(f.doc.canvas(), 0);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/seen.ANS");
         SaveStep save;
@@ -558,7 +564,7 @@ private slots:
         QVERIFY(driver.done());
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
         QCOMPARE(driver.messages, preview ? QStringList() : QStringList{QString::fromLatin1(kViewerNotFound)});
-        QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.state.sample).bytes);
+        QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes);
         PreviewWindow *window = f.files.previewWindow();
         QCOMPARE(window && window->isVisible(), preview);
         if (!preview) return;
@@ -574,7 +580,7 @@ private slots:
     {
         Fixture f;
         f.viewer = QStringLiteral("(built-in)");
-        paint_console_canvas(f.state.sample, 2);
+        paint_console_canvas(f.doc.canvas(), 2);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/paired.PCB");
         SaveStep save;
@@ -660,8 +666,8 @@ private slots:
         QFETCH(QString, reason);
         Fixture f;
         f.viewer = m_recorder;
-        f.state.currentFile = QStringLiteral("/old/name.ANS");
-        paint_console_canvas(f.state.sample, 0);
+        f.doc.setFileName(QStringLiteral("/old/name.ANS"));
+        paint_console_canvas(f.doc.canvas(), 0);
         SaveStep save;
         ModalDriver driver;
         driver.run({save.step(name), driver.message()});
@@ -671,7 +677,7 @@ private slots:
         QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. ") + name + QStringLiteral(" cannot be written (")),
                  qPrintable(driver.messages[0]));
         if (!reason.isEmpty()) QVERIFY2(driver.messages[0].contains(reason), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.currentFile, QStringLiteral("/old/name.ANS"));
+        QCOMPARE(f.doc.fileName(), QStringLiteral("/old/name.ANS"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
     }
@@ -689,7 +695,7 @@ private slots:
         const bool enforced = ::access(QFile::encodeName(dir).constData(), W_OK) != 0;
         if (enforced) {
             Fixture f;
-            paint_console_canvas(f.state.sample, 0);
+            paint_console_canvas(f.doc.canvas(), 0);
             SaveStep save;
             ModalDriver driver;
             driver.run({save.step(name), driver.message()});
@@ -707,7 +713,7 @@ private slots:
     void saveAs()
     {
         Fixture f;
-        paint_console_canvas(f.state.sample, 3);
+        paint_console_canvas(f.doc.canvas(), 3);
         f.open.setFolder(m_out);
         const QString name = m_out + QStringLiteral("/canvas copy.bmp");
         SaveStep save;
@@ -721,8 +727,8 @@ private slots:
         const QByteArray bytes = read_all(name);
         QVERIFY(bytes.startsWith("BM"));
         QCOMPARE(int(uchar(bytes[28])), 24);   // bits per pixel
-        QCOMPARE(QImage(name).convertToFormat(QImage::Format_RGB32), f.state.sample.image());
-        QCOMPARE(f.state.currentFile, name);
+        QCOMPARE(QImage(name).convertToFormat(QImage::Format_RGB32), f.doc.canvas().image());
+        QCOMPARE(f.doc.fileName(), name);
         QCOMPARE(f.titleChanged.size(), 1);
         QCOMPARE(f.titleChanged[0][0].toString(), QStringLiteral("KPX [") + name + QLatin1Char(']'));
         QCOMPARE(f.saveEntry.size(), 1);
@@ -732,24 +738,24 @@ private slots:
         SaveStep again;
         ModalDriver cancel;
         cancel.run({again.step(QString())});
-        f.state.currentFile = m_pictures + QStringLiteral("/arrow.ico");
+        f.doc.setFileName(m_pictures + QStringLiteral("/arrow.ico"));
         f.files.saveAs();
         QCOMPARE(again.proposal, m_pictures + QStringLiteral("/arrow.BMP"));
-        QCOMPARE(f.state.currentFile, m_pictures + QStringLiteral("/arrow.BMP"));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/arrow.BMP"));
         QCOMPARE(f.titleChanged.size(), 1);
     }
 
     void saveAsFailureKeepsNames()
     {
         Fixture f;
-        f.state.currentFile = m_out + QStringLiteral("/kept.BMP");
+        f.doc.setFileName(m_out + QStringLiteral("/kept.BMP"));
         SaveStep save;
         ModalDriver driver;
         driver.run({save.step(QStringLiteral("/dev/full")), driver.message()});
         f.files.saveAs();
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages[0].contains(QStringLiteral("No space left on device")), qPrintable(driver.messages[0]));
-        QCOMPARE(f.state.currentFile, m_out + QStringLiteral("/kept.BMP"));
+        QCOMPARE(f.doc.fileName(), m_out + QStringLiteral("/kept.BMP"));
         QCOMPARE(f.titleChanged.size(), 0);
         QCOMPARE(f.saveEntry.size(), 0);
     }
@@ -774,8 +780,8 @@ private slots:
         QFETCH(bool, notice);
         QFETCH(QString, pairedMessage);
         Fixture f;
-        paint_console_canvas(f.state.sample, downgrades);
-        if (odd.x() >= 0) f.state.sample.drawDot(odd, qRgb(1, 1, 1));
+        paint_console_canvas(f.doc.canvas(), downgrades);
+        if (odd.x() >= 0) f.doc.canvas().drawDot(odd, qRgb(1, 1, 1));
         f.files.checkColors();
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);

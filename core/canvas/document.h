@@ -1,0 +1,97 @@
+// The picture being edited as a document: the canvas, its undo history, the file it came from
+// or went to, the window title and whether it has changed since it was last written.
+//
+// Every completed change is one step of the history. A command that changes the canvas at once
+// wraps the change in edit(); a change that takes several events (a drag of the mouse) opens the
+// step with beginStep(), draws on canvas() as it goes, and closes it with endStep(). A step
+// that leaves the picture as it was is not recorded.
+//
+//   doc.edit([&](Canvas &c) { c.setBasePicture(picture); });
+//   doc.undo();   // the picture before the paste
+//   doc.redo();   // the pasted picture again
+#pragma once
+
+#include "core/canvas/canvas.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace kpx {
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    // How many steps Undo can go back; older ones are forgotten.
+    static constexpr int kHistoryLimit = 100;
+
+    explicit Document(QObject *parent = nullptr);
+
+    const Canvas &canvas() const { return m_canvas; }
+    // For the drawing tools between beginStep() and endStep(); the views are refreshed by whoever
+    // draws.
+    Canvas &canvas() { return m_canvas; }
+
+    // One change as one step; emits changed() when the picture changed.
+    void edit(const std::function<void(Canvas &)> &change);
+    void beginStep();
+    void endStep();
+    bool stepOpen() const { return m_open; }
+
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    int undoCount() const { return int(m_undo.size()); }
+    // Undo gives the canvas of the step before; Redo takes back an Undo. Without a step to go
+    // to they change nothing and return false.
+    bool undo();
+    bool redo();
+    // The picture the next Undo returns to; the canvas's background alone when there is none.
+    QImage undoPicture() const;
+
+    // The full path of the file last opened, saved or exported (CurrentFile); empty after New.
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &name) { m_fileName = name; }
+    // The name the save dialog proposes, without extension (FileTitle); "UNTITLED" after New.
+    QString fileTitle() const { return m_fileTitle; }
+    void setFileTitle(const QString &title) { m_fileTitle = title; }
+    // The main window's caption.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    // True when the picture differs from the one last opened, saved, exported or started new;
+    // undoing back to that picture makes it false again.
+    bool isModified() const { return m_state != m_savedState; }
+    // The picture as it is now has been written (or freshly opened or started).
+    void markSaved();
+
+signals:
+    // The canvas changed: the views take a fresh copy.
+    void changed();
+    // A step was added, undone or redone (the "Undo To:" thumbnail follows it).
+    void historyChanged();
+    void titleChanged(const QString &title);
+    void modifiedChanged(bool modified);
+
+private:
+    struct Step {
+        Canvas canvas;
+        quint64 state;
+    };
+    void setState(quint64 state);
+
+    Canvas m_canvas;
+    std::deque<Step> m_undo;   // oldest first
+    std::deque<Step> m_redo;   // next redo last
+    Canvas m_stepStart;
+    bool m_open = false;
+    quint64 m_state = 0;        // names the picture as it is now
+    quint64 m_savedState = 0;
+    quint64 m_nextState = 1;
+    QString m_fileName;
+    QString m_fileTitle = QStringLiteral("UNTITLED");
+    QString m_title;
+};
+
+} // namespace kpx

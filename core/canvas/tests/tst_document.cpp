@@ -1,0 +1,156 @@
+#include "core/canvas/document.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kpx;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+
+// A stroke as the tools make one: a step opened, drawn into, closed.
+void stroke(Document &doc, QPoint from, QPoint to)
+{
+    doc.beginStep();
+    doc.canvas().drawLine(from, to, kRed);
+    doc.endStep();
+}
+
+} // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void threeStrokesUndoneAndRedone();
+    void newStepDropsRedo();
+    void unchangedStepIsNoStep();
+    void historyKeepsTheLastHundred();
+    void undoPictureIsWhereUndoGoes();
+    void backgroundChangeIsUndone();
+    void modifiedFollowsSavedPicture();
+    void title();
+};
+
+void TestDocument::threeStrokesUndoneAndRedone()
+{
+    Document doc;
+    QSignalSpy changed(&doc, &Document::changed);
+    QList<QImage> pictures{doc.canvas().copy()};
+    for (int i = 0; i < 3; ++i) {
+        stroke(doc, {0, i * 10}, {70, i * 10 + 5});
+        pictures << doc.canvas().copy();
+    }
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(doc.undoCount(), 3);
+    for (int i = 2; i >= 0; --i) {
+        QVERIFY(doc.undo());
+        QCOMPARE(doc.canvas().image(), pictures[i]);
+    }
+    QVERIFY(!doc.canUndo());
+    QVERIFY(!doc.undo());
+    QCOMPARE(doc.canvas().image(), pictures[0]);
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(doc.redo());
+        QCOMPARE(doc.canvas().image(), pictures[i]);
+    }
+    QVERIFY(!doc.redo());
+    QCOMPARE(changed.count(), 3 + 6);
+}
+
+void TestDocument::newStepDropsRedo()
+{
+    Document doc;
+    stroke(doc, {0, 0}, {10, 0});
+    stroke(doc, {0, 5}, {10, 5});
+    doc.undo();
+    QVERIFY(doc.canRedo());
+    stroke(doc, {0, 9}, {10, 9});
+    QVERIFY(!doc.canRedo());
+    doc.undo();
+    QCOMPARE(doc.canvas().rgbAt(0, 5), qRgb(0, 0, 0));
+    QCOMPARE(doc.canvas().rgbAt(0, 0), kRed);
+}
+
+void TestDocument::unchangedStepIsNoStep()
+{
+    Document doc;
+    QSignalSpy history(&doc, &Document::historyChanged);
+    doc.edit([](Canvas &c) { c.floodFill({3, 3}, qRgb(0, 0, 0)); });   // already black
+    doc.edit([](Canvas &c) { c.makeDrawnImageBase(); });
+    QCOMPARE(doc.undoCount(), 0);
+    QCOMPARE(history.count(), 0);
+    QVERIFY(!doc.isModified());
+}
+
+void TestDocument::historyKeepsTheLastHundred()
+{
+    Document doc;
+    for (int i = 0; i < Document::kHistoryLimit + 20; ++i)
+        doc.edit([i](Canvas &c) { c.drawDot({i % 80, i / 80}, kRed); });
+    QCOMPARE(doc.undoCount(), Document::kHistoryLimit);
+    while (doc.undo()) {}
+    // The oldest 20 dots are part of the oldest picture kept.
+    QCOMPARE(doc.canvas().rgbAt(19, 0), kRed);
+    QCOMPARE(doc.canvas().rgbAt(20, 0), qRgb(0, 0, 0));
+}
+
+void TestDocument::undoPictureIsWhereUndoGoes()
+{
+    Document doc;
+    QCOMPARE(doc.undoPicture(), Canvas().image());
+    stroke(doc, {0, 0}, {10, 10});
+    const QImage one = doc.canvas().copy();
+    stroke(doc, {20, 0}, {30, 10});
+    QCOMPARE(doc.undoPicture(), one);
+    doc.undo();
+    QCOMPARE(doc.canvas().image(), one);
+    QCOMPARE(doc.undoPicture(), Canvas().image());
+    doc.redo();
+    QCOMPARE(doc.undoPicture(), one);
+}
+
+void TestDocument::backgroundChangeIsUndone()
+{
+    Document doc;
+    doc.edit([](Canvas &c) { c.setBackgroundColor(qRgb(0, 0, 170)); });
+    QCOMPARE(doc.undoCount(), 1);
+    doc.undo();
+    QCOMPARE(doc.canvas().backgroundColor(), qRgb(0, 0, 0));
+    doc.redo();
+    QCOMPARE(doc.canvas().backgroundColor(), qRgb(0, 0, 170));
+}
+
+void TestDocument::modifiedFollowsSavedPicture()
+{
+    Document doc;
+    QSignalSpy modified(&doc, &Document::modifiedChanged);
+    QVERIFY(!doc.isModified());
+    stroke(doc, {0, 0}, {5, 5});
+    QVERIFY(doc.isModified());
+    doc.markSaved();
+    QVERIFY(!doc.isModified());
+    stroke(doc, {9, 0}, {9, 5});
+    QVERIFY(doc.isModified());
+    doc.undo();   // back to the saved picture
+    QVERIFY(!doc.isModified());
+    doc.undo();
+    QVERIFY(doc.isModified());
+    doc.redo();
+    QVERIFY(!doc.isModified());
+    QCOMPARE(modified.count(), 6);
+}
+
+void TestDocument::title()
+{
+    Document doc;
+    QSignalSpy titles(&doc, &Document::titleChanged);
+    QCOMPARE(doc.fileTitle(), QString("UNTITLED"));
+    doc.setTitle("KPX [Untitled]");
+    doc.setTitle("KPX [Untitled]");
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(titles.at(0).at(0).toString(), QString("KPX [Untitled]"));
+}
+
+QTEST_MAIN(TestDocument)
+#include "tst_document.moc"
