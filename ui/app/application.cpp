@@ -16,12 +16,25 @@
 #include <QAction>
 #include <QLabel>
 
+#include "core/imaging/pictureloader.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 
 namespace kpx {
+
+void prepare_application()
+{
+    QApplication::setApplicationName(QStringLiteral("KPX"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Every picture Qt decodes for us (the clipboard's too) stays within the budget.
+    QImageReader::setAllocationLimit(int(kPictureByteBudget / (1024 * 1024)));
+    install_font_substitutions();
+}
 
 void install_font_substitutions()
 {

@@ -61,6 +61,10 @@ private:
     bool m_quitting = false;
 };
 
+// What main() sets up once the QApplication exists and before Application starts: names,
+// the picture budget, the font substitutions.
+void prepare_application();
+
 // Maps the classic dialog fonts to faces this machine has.
 void install_font_substitutions();
 

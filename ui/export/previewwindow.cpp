@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -113,6 +114,14 @@ void PreviewWindow::setZoom(int zoom)
 
 void PreviewWindow::showScreen()
 {
+    // A very long file would need a picture of hundreds of megabytes at 4x: its zoom stops
+    // where the picture would pass kMaxPicturePixels.
+    const qint64 pixels = qint64(m_screen.columns()) * console::kCellWidth * std::max(1, m_screen.lines()) * console::kCellHeight;
+    while (m_zoom > 1 && pixels * m_zoom * m_zoom > kMaxPicturePixels) --m_zoom;
+    if (m_zoomBox->currentIndex() != m_zoom - 1) {
+        const QSignalBlocker blocker(m_zoomBox);
+        m_zoomBox->setCurrentIndex(m_zoom - 1);
+    }
     const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
     m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());

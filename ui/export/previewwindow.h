@@ -19,6 +19,8 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int HelpContext = 4000;
+    // The largest picture shown; a long file gets less zoom (a 46-line file has 4x).
+    static constexpr qint64 kMaxPicturePixels = 24 * 1024 * 1024;
 
     explicit PreviewWindow(QWidget *parent = nullptr);
 

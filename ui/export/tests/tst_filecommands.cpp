@@ -640,6 +640,20 @@ private slots:
         QCOMPARE(window->consoleScreen().at(1, 0).fg, std::uint8_t(14));
         QVERIFY(window->info().endsWith(QStringLiteral("downgraded cells not known")));
 
+        // A file as long as a screen gets: 1000 lines, whose zoom stops where the picture
+        // would grow past its limit.
+        const QString tall = m_out + QStringLiteral("/tall.ans");
+        QFile ans(tall);
+        QVERIFY(ans.open(QIODevice::WriteOnly));
+        ans.write(QByteArray("\xdb\r\n").repeated(1200));
+        ans.close();
+        QVERIFY(f.files.showPreview(tall));
+        QCOMPARE(window->consoleScreen().lines(), 1000);
+        window->findChild<QComboBox *>(QStringLiteral("cboZoom"))->setCurrentIndex(3);
+        QCOMPARE(window->zoom(), 1);
+        QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("cboZoom"))->currentIndex(), 0);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().height(), 16000);
+
         ModalDriver failing;
         failing.run({failing.message()});
         QVERIFY(!f.files.showPreview(m_out + QStringLiteral("/missing.ANS")));
