@@ -2,9 +2,9 @@
 
 #include "core/imaging/fit.h"
 #include "core/imaging/wmfhelper/metafilerender.h"
+#include "core/install/programfiles.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -249,7 +249,7 @@ void set_metafile_helper(const QString &program) { helper_program() = program; }
 QString metafile_helper()
 {
     const QString &program = helper_program();
-    return program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kpx-wmf") : program;
+    return program.isEmpty() ? find_program_file(ProgramFileKind::Helper, QStringLiteral("kpx-wmf")) : program;
 }
 
 LoadedPicture load_picture(const QString &path, Placement placement)

@@ -40,7 +40,8 @@ QStringList readable_picture_suffixes();
 
 // Metafiles are drawn by kpx-wmf, a helper program started for each one, so that whatever a
 // broken metafile does to the drawing library ends in a message. It is looked for beside the
-// running program; programs that live elsewhere (tests) name it here once, before loading.
+// running program, then in the install layout (find_program_file); programs that live
+// elsewhere (tests) name it here once, before loading.
 void set_metafile_helper(const QString &program);
 QString metafile_helper();
 

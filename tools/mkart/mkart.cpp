@@ -837,8 +837,10 @@ int main(int argc, char **argv)
 
     group("icons", 8, 3, {{"icon_16.png", icon_pixel({16, 1, 1, 1, 1, 1, 2, 1, 2})},
                           {"icon_32.png", icon_pixel({32, 2, 1, 2, 3, 2, 5, 2, 4})},
-                          {"icon_48.png", icon_pixel({48, 3, 2, 3, 5, 4, 7, 3, 6})}});
-    group("icon256", 2, 1, {{"icon_256.png", icon_large(256)}});
+                          {"icon_48.png", icon_pixel({48, 3, 2, 3, 5, 4, 7, 3, 6})},
+                          {"icon_64.png", icon_pixel({64, 4, 3, 5, 7, 5, 9, 5, 8})}});
+    // The larger sizes (the desktop's icon theme) are drawn smooth.
+    group("icon256", 2, 2, {{"icon_128.png", icon_large(128)}, {"icon_256.png", icon_large(256)}});
     const std::vector<std::pair<QString, QImage>> splashes = {{"splash_0.png", splash_sunset_truecolor()},
                                                               {"splash_1.png", splash_logo()},
                                                               {"splash_2.png", splash_sunset_console()},

@@ -5,6 +5,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
 #include "core/export/savefile.h"
+#include "core/install/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,14 +71,6 @@ IniFile read_document(const QString &path)
     return IniFile::parse(bytes);
 }
 
-bool has_write_permission(const QString &path)
-{
-    // A file or folder whose owner may not write it counts as read-only, even for a user
-    // (root) who could override that; otherwise the user must be able to write it.
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return (p & QFileDevice::WriteOwner) && (p & QFileDevice::WriteUser);
-}
-
 } // namespace
 
 QString locate_program_dir()
@@ -103,15 +96,15 @@ void load_settings_file(const QString &path, const SettingsBinding &binding)
     }
 }
 
-bool save_settings_file(const QString &path, const SettingsBinding &binding)
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom)
 {
     const QFileInfo fi(path);
-    if (fi.exists() && !has_write_permission(path))
+    if (fi.exists() && !may_write(path))
         return false;
-    if (!has_write_permission(fi.absolutePath()))
+    if (!may_write(fi.absolutePath()))
         return false;
 
-    IniFile doc = read_document(path);
+    IniFile doc = read_document(fi.exists() || startFrom.isEmpty() ? path : startFrom);
     for (const SettingInfo &info : kSettings) {
         QString value;
         if (const TextSetting *t = text_setting(binding, info.key)) {
@@ -131,15 +124,18 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding)
 QString load_settings(Cues &cues, const SettingsBinding &binding)
 {
     const QString programDir = locate_program_dir();
-    cues.setDirectory(programDir);
-    set_help_file(programDir + QLatin1String(kHelpFileName));
-    load_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
+    cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), programDir));
+    set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), programDir));
+    load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
     return programDir;
 }
 
 void save_settings(const QString &programDir, const SettingsBinding &binding)
 {
-    save_settings_file(programDir + QLatin1String(kSettingsFileName), binding);
+    const SettingsLocation where = settings_location(programDir, user_settings_folder());
+    if (where.write != where.read)   // the user's own copy: its folder may not exist yet
+        QDir().mkpath(QFileInfo(where.write).absolutePath());
+    save_settings_file(where.write, binding, where.read);
 }
 
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)

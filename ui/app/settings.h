@@ -61,17 +61,21 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 // The running program's folder with a trailing separator (ProgramDir).
 QString locate_program_dir();
 
-// Start-up: finds ProgramDir (which becomes the cue folder, and is returned), registers the help
-// file beside the program, then loads "KPX.INI" from there through the binding.
+// Start-up: finds ProgramDir (returned), the cue folder and the help file (beside the program,
+// else in the install layout: find_program_folder), then loads "KPX.INI" through the binding
+// from where settings_location says: beside the program, or the user's copy
+// ($XDG_CONFIG_HOME/kpx) when the program's folder is read-only.
 QString load_settings(Cues &cues, const SettingsBinding &binding);
-// Shutdown: writes every bound setting into ProgramDir's "KPX.INI".
+// Shutdown: writes every bound setting into that "KPX.INI" (the user's copy starts from the
+// file beside the program, so lines the program does not know are kept).
 void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
 void load_settings_file(const QString &path, const SettingsBinding &binding);
 // Returns false when nothing was written (read-only file or folder, write error); the old
-// file is then left untouched. Callers at shutdown ignore the result.
-bool save_settings_file(const QString &path, const SettingsBinding &binding);
+// file is then left untouched. Callers at shutdown ignore the result. When `path` does not
+// exist yet, the lines of `startFrom` (if given) are its starting point.
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {});
 
 // Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);

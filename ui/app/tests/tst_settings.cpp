@@ -315,6 +315,36 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
     }
 
+    // The user's own copy (the program's folder being read-only) starts from the file beside
+    // the program until it exists, so the lines the program does not know are carried over;
+    // once it exists it is the only file read, and the file beside the program is never written.
+    void userCopyStartsFromTheFileBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("ownExists");
+        QTest::newRow("first save") << false;
+        QTest::newRow("later saves") << true;
+    }
+
+    void userCopyStartsFromTheFileBesideTheProgram()
+    {
+        QFETCH(bool, ownExists);
+        QTemporaryDir program;
+        const QString beside = program.filePath(QStringLiteral("KPX.INI"));
+        const QByteArray site = kExample + "[Site]\r\nNote=kept\r\n";
+        writeAll(beside, site);
+        if (ownExists)
+            writeAll(ini(), "[Options]\r\nSigTaG=OWN\r\n");
+        Run run;
+        load_settings_file(ownExists ? ini() : beside, run.binding);
+        run.box("chkSound")->setChecked(false);
+        QVERIFY(save_settings_file(ini(), run.binding, beside));
+        const QByteArray saved = readAll(ini());
+        QVERIFY(saved.contains("\r\nSound_Toggle=0\r\n"));
+        QCOMPARE(saved.contains("[Site]\r\nNote=kept\r\n"), !ownExists);
+        QCOMPARE(saved.contains("SigTaG=OWN"), ownExists);
+        QCOMPARE(readAll(beside), site);
+    }
+
     void startUpFindsTheProgramFolder()
     {
         Run run;
