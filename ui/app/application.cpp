@@ -92,11 +92,7 @@ void Application::start()
 void Application::createDialogs()
 {
     // The preferences show copies of the main window's two switch pictures.
-    auto switchPicture = [this](const char *name) {
-        const QLabel *l = m_main->findChild<QLabel *>(QString::fromLatin1(name));
-        return l ? l->pixmap() : QPixmap();
-    };
-    m_prefs = new PreferencesDialog(m_cues, m_main.get(), switchPicture("imgSwitch5u"), switchPicture("imgSwitch5d"));
+    m_prefs = new PreferencesDialog(m_cues, m_main.get(), m_main->switchPicture(true), m_main->switchPicture(false));
     m_about = new AboutDialog(m_cues, m_main.get());
     m_open = new OpenDialog(m_cues, m_document, m_main.get());
     m_text = new TextDialog(m_cues, m_main.get());
@@ -127,29 +123,31 @@ void Application::connectCommands()
 {
     MainWindow *main = m_main.get();
     connect(main, &MainWindow::noticeClicked, main, [this] { resample(); });
-    connect(m_files, &FileCommands::saveEntryEnabled, main->action(QStringLiteral("mnuSave")), &QAction::setEnabled);
+    connect(m_files, &FileCommands::saveEntryEnabled, main->commandAction(Command::Save), &QAction::setEnabled);
     connect(m_files, &FileCommands::noticeVisibilityChanged, main, [main](bool v) { main->setNoticeVisible(v); });
 
-    auto menu = [main](const char *name, auto handler) {
-        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, main, handler);
-    };
-    menu("mnuOpen", [this] {
+    // The menu entries and their cues are the rows of kMenu (menutable.h); the main window
+    // attaches the editor's own commands (New, Undo, Redo, Copy, Paste, View, Exit).
+    main->setCommand(Command::Open, [this] {
         if (m_main->mayDropChanges()) m_files->openImport();
     });
-    menu("mnuSaveAs", [this] { m_files->saveAs(); });
-    menu("mnuCheckColors", [this] { m_files->checkColors(); });
-    menu("mnuCheckColorsPP", [this] { m_files->checkColorsPaired(); });
-    menu("mnuPreviewExport", [this] { m_files->previewExport(); });
-    for (const ExportFormatInfo &info : export_formats())
-        menu(info.menuName, [this, f = info.format] { m_files->exportTo(f); });
-    menu("mnuOptions", [this] { m_prefs->showFromMenu(); });
-    menu("mnuDither", [this] { resample(); });
-    menu("mnuAbout", [this] { m_about->showFromMenu(); });
-    menu("mnuHelpContents", [] { send_help_key(); });
+    main->setCommand(Command::SaveAs, [this] { m_files->saveAs(); });
+    main->setCommand(Command::CheckColors, [this] { m_files->checkColors(); });
+    main->setCommand(Command::CheckColorsPaired, [this] { m_files->checkColorsPaired(); });
+    main->setCommand(Command::PreviewExport, [this] { m_files->previewExport(); });
+    main->setExportCommand([this](ExportFormat format) { m_files->exportTo(format); });
+    main->setCommand(Command::Preferences, [this] { m_prefs->showFromMenu(); });
+    main->setCommand(Command::Resample, [this] { resample(); });
+    main->setCommand(Command::About, [this] { m_about->showFromMenu(); });
+    main->setCommand(Command::HelpContents, [] { send_help_key(); });
     for (int i = 0; i < FileCommands::kRecentFiles; ++i)
-        connect(main->action(QStringLiteral("mnuRecent_%1").arg(i)), &QAction::triggered, main, [this, i] { m_files->openRecent(i); });
+        connect(main->action(QStringLiteral("mnuRecent_%1").arg(i)), &QAction::triggered, main, [this, i] {
+            if (m_main->mayDropChanges()) m_files->openRecent(i);
+        });
     connect(m_files, &FileCommands::recentFilesChanged, main, [this](const QStringList &files) { showRecentFiles(files); });
-    connect(main, &MainWindow::fileDropped, main, [this](const QString &path) { m_files->openFile(path); });
+    connect(main, &MainWindow::fileDropped, main, [this](const QString &path) {
+        if (m_main->mayDropChanges()) m_files->openFile(path);
+    });
     main->editCommands().fitToCanvas = [this] { return m_open->fitToCanvas(); };
 }
 

@@ -95,7 +95,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     label(client, QStringLiteral("Label1"), QStringLiteral("Brush Size:"), {11, 138, 43, 12}, Qt::AlignRight);
     m_palette = new Palette(cues, client);
     m_tools = new ToolController(document, cues, m_palette->colors(), *this, this);
-    m_edit = new EditCommands(document, cues, *this, this);
+    m_edit = new EditCommands(document, *this, this);
     buildToolButtons(client);
     connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
 
@@ -105,7 +105,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     m_undo = new SurfaceWidget(QStringLiteral("picUndo"), client);
     m_undo->move(16, 263);
     m_undo->setCursor(Qt::PointingHandCursor);
-    connect(m_undo, &SurfaceWidget::clicked, m_edit, &EditCommands::undo);
+    connect(m_undo, &SurfaceWidget::clicked, this, [this] { runCommand(Command::Undo); });
 
     auto *mouse = new QLabel(client);
     mouse->setObjectName(QStringLiteral("Image1"));
@@ -125,6 +125,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
         sw->setObjectName(QString::fromLatin1(name));
         sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
         sw->hide();
+        m_switches << sw;
     }
 
     connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
@@ -140,7 +141,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     connect(&m_document, &Document::titleChanged, this, &QWidget::setWindowTitle);
 
     buildMenu();
-    connect(m_edit, &EditCommands::saveEnabledChanged, action(QStringLiteral("mnuSave")), &QAction::setEnabled);
+    connect(m_edit, &EditCommands::saveEnabledChanged, commandAction(Command::Save), &QAction::setEnabled);
 
     setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -161,6 +162,7 @@ void MainWindow::buildToolButtons(QWidget *client)
         button->setGeometry(QRect(places[i], QSize(33, 18)));
         button->onClick = [this, i] { m_tools->selectTool(i); };
         m_toolButtons << button;
+        m_toolOptions << opt;
     }
     showToolPictures(0);
 }
@@ -170,7 +172,7 @@ void MainWindow::showToolPictures(int selected)
     for (int i = 0; i < m_toolButtons.size(); ++i) {
         const QString word = QString::fromLatin1(kTools[i].word);
         m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), {33, 18}));
-        if (auto *opt = findChild<QRadioButton *>(QStringLiteral("optTool_%1").arg(i))) opt->setChecked(i == selected);
+        m_toolOptions[i]->setChecked(i == selected);
     }
 }
 
@@ -225,36 +227,54 @@ void MainWindow::buildMenu()
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);
         m_actions.insert(name, a);
+        if (e.command == Command::None) continue;
+        m_commandActions[size_t(e.command)] = a;
+        m_commandCues[size_t(e.command)] = e.cue;
+        connect(a, &QAction::triggered, this, [this, c = e.command] { runCommand(c); });
     }
     QMenu *exportMenu = menus.value(QStringLiteral("mnuExport"));
     for (const ExportFormatInfo &info : export_formats()) {
         QAction *a = exportMenu->addAction(QString::fromLatin1(info.menuCaption));
         a->setObjectName(QString::fromLatin1(info.menuName));
         m_actions.insert(a->objectName(), a);
+        connect(a, &QAction::triggered, this, [this, f = info.format] {
+            m_cues.play(Cue::Export);
+            if (m_export) m_export(f);
+        });
     }
 
-    connect(action(QStringLiteral("mnuNew")), &QAction::triggered, m_edit, [this] {
+    // The editor's own commands; the application attaches the others.
+    setCommand(Command::New, [this] {
         if (mayDropChanges()) m_edit->new_image();
     });
-    connect(action(QStringLiteral("mnuUndo")), &QAction::triggered, m_edit, &EditCommands::undo);
-    connect(action(QStringLiteral("mnuRedo")), &QAction::triggered, m_edit, &EditCommands::redo);
-    connect(action(QStringLiteral("mnuCopy")), &QAction::triggered, m_edit, &EditCommands::copy);
-    connect(action(QStringLiteral("mnuPaste")), &QAction::triggered, m_edit, &EditCommands::paste);
+    setCommand(Command::Undo, [this] { m_edit->undo(); });
+    setCommand(Command::Redo, [this] { m_edit->redo(); });
+    setCommand(Command::Copy, [this] { m_edit->copy(); });
+    setCommand(Command::Paste, [this] { m_edit->paste(); });
     // The downgrade marks follow the canvas while they are on.
-    QAction *marks = action(QStringLiteral("mnuShowDowngrades"));
+    QAction *marks = commandAction(Command::ShowDowngrades);
     marks->setCheckable(true);
     connect(marks, &QAction::toggled, this, &MainWindow::update_view);
-    connect(action(QStringLiteral("mnuExit")), &QAction::triggered, this, [this] {
-        if (!mayDropChanges()) return;
-        m_cues.play_sound_cue(3);
-        if (quitProgram) quitProgram();
+    setCommand(Command::Exit, [this] {
+        if (mayDropChanges() && quitProgram) quitProgram();
     });
+}
+
+void MainWindow::setCommand(Command command, std::function<void()> handler)
+{
+    m_handlers[size_t(command)] = std::move(handler);
+}
+
+void MainWindow::runCommand(Command command)
+{
+    if (const std::optional<Cue> cue = m_commandCues[size_t(command)]) m_cues.play(*cue);
+    if (const auto &handler = m_handlers[size_t(command)]) handler();
 }
 
 void MainWindow::update_view()
 {
     m_view->setPicture(m_document.canvas().copy());
-    m_view->setMarkedCells(action(QStringLiteral("mnuShowDowngrades"))->isChecked() ? downgraded_cells(m_document.canvas())
+    m_view->setMarkedCells(commandAction(Command::ShowDowngrades)->isChecked() ? downgraded_cells(m_document.canvas())
                                                                                   : QList<QPoint>());
     m_sample->setPicture(m_document.canvas().copy());
     m_undo->setPicture(m_document.undoPicture());
@@ -352,7 +372,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     const QImage picture = dropped_picture(mime);
     if (picture.isNull()) return;
     event->acceptProposedAction();
-    m_cues.play_sound_cue(1);
+    m_cues.play(Cue::Click);   // as Paste
     m_edit->pastePicture(picture);
 }
 

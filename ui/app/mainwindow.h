@@ -2,14 +2,20 @@
 // hands each command to the part that does it.
 #pragma once
 
+#include "core/export/writers.h"
+#include "ui/app/menutable.h"
 #include "ui/editor/editorhost.h"
 
+#include <array>
+
 #include <QHash>
+#include <QLabel>
 #include <QMainWindow>
 #include <functional>
 
 class QAction;
 class QLabel;
+class QRadioButton;
 
 namespace kpx {
 
@@ -37,8 +43,14 @@ public:
     QWidget *hostWidget() override { return this; }
 
     bool noticeVisible() const;
-    // The menu entry of that objectName (every entry of the menu table exists).
+    // The menu entry of that objectName (every entry of the menu table exists); for tests.
     QAction *action(const QString &name) const { return m_actions.value(name); }
+    // The menu entry that runs a command.
+    QAction *commandAction(Command command) const { return m_commandActions[size_t(command)]; }
+    // What a command does. Its menu entry (and its key) plays the entry's cue, then runs it.
+    void setCommand(Command command, std::function<void()> handler);
+    void setExportCommand(std::function<void(ExportFormat)> handler) { m_export = std::move(handler); }
+    void runCommand(Command command);
 
     ToolController &tools() { return *m_tools; }
     EditCommands &editCommands() { return *m_edit; }
@@ -48,6 +60,9 @@ public:
     // changes, asks whether to save them first. False when the user cancelled (or the save
     // did not happen); the command then stops.
     bool mayDropChanges();
+
+    // The hidden switch pictures the preferences copy: imgSwitch5u (on), imgSwitch5d (off).
+    QPixmap switchPicture(bool on) const { return m_switches.value(on ? 0 : 1)->pixmap(); }
 
     // Set by the application: the single way out, the text tool's dialog and Save As (true
     // when the file was written).
@@ -84,7 +99,13 @@ private:
     QWidget *m_notice = nullptr;
     QLabel *m_coordinates;
     QList<QLabel *> m_toolButtons;
+    QList<QRadioButton *> m_toolOptions;
+    QList<QLabel *> m_switches;   // imgSwitch5u, imgSwitch5d
     QHash<QString, QAction *> m_actions;
+    std::array<QAction *, size_t(Command::Count)> m_commandActions{};
+    std::array<std::optional<Cue>, size_t(Command::Count)> m_commandCues{};
+    std::array<std::function<void()>, size_t(Command::Count)> m_handlers;
+    std::function<void(ExportFormat)> m_export;
 };
 
 } // namespace kpx

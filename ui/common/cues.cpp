@@ -65,6 +65,13 @@ void Cues::setListener(std::function<void(bool, int)> listener) { d->listener = 
 QString Cues::voiceFile(int n) const { return cue_file(d->dir, n, ".x24"); }
 QString Cues::soundFile(int n) const { return cue_file(d->dir, n, ".x25"); }
 
+void Cues::play(Cue cue)
+{
+    const CueFile file = cue_file(cue);
+    if (file.voice) play_voice_cue(file.number);
+    else play_sound_cue(file.number);
+}
+
 void Cues::play_voice_cue(int n)
 {
     if (d->voice && !d->voice())

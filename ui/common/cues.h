@@ -7,6 +7,34 @@
 
 namespace kpx {
 
+// Every cue the program plays, named by what it marks. Voice cues are the files
+// "0000_00<n>.x24", sound effects "0000_00<n>.x25"; cue_file() gives the kind and n.
+enum class Cue {
+    OpenImport,        // voice 1: File > Open/Import, before the dialog
+    BackgroundButton,  // voice 2: the open dialog's background colour button
+    Preferences,       // voice 3: File > Preferences
+    Confirm,           // voice 4: a dialog confirmed or closed with its main button
+    LoadPicture,       // voice 5: the open dialog's OK
+    Export,            // voice 6: an export starts
+    NewImage,          // voice 7: File > New
+    SaveAs,            // voice 8: File > Save...
+    Click,             // sound 1: About, Copy, Undo, Redo, Paste, a palette swatch
+    Switch,            // sound 2: a tool button, a switch in the preferences
+    Exit,              // sound 3: File > Exit
+};
+
+struct CueFile {
+    bool voice;
+    int number;
+};
+
+constexpr CueFile cue_file(Cue cue)
+{
+    constexpr CueFile table[] = {{true, 1}, {true, 2}, {true, 3}, {true, 4}, {true, 5}, {true, 6},
+                                 {true, 7}, {true, 8}, {false, 1}, {false, 2}, {false, 3}};
+    return table[int(cue)];
+}
+
 class Cues {
 public:
     Cues();
@@ -26,6 +54,7 @@ public:
     // voice cue n, (false, n) for sound effect n. For watching which cues an action plays.
     void setListener(std::function<void(bool voice, int n)> listener);
 
+    void play(Cue cue);
     void play_voice_cue(int n);   // "0000_00<n>.x24"
     void play_sound_cue(int n);   // "0000_00<n>.x25"
 

@@ -82,7 +82,7 @@ QString AboutDialog::versionText()
 
 void AboutDialog::showFromMenu()
 {
-    m_cues.play_sound_cue(1);
+    m_cues.play(Cue::Click);
     if (!m_placed) {
         m_placed = true;
         m_version->setText(versionText());
@@ -97,7 +97,7 @@ void AboutDialog::showFromMenu()
 
 void AboutDialog::continueClicked()
 {
-    m_cues.play_voice_cue(4);
+    m_cues.play(Cue::Confirm);
     accept();
 }
 

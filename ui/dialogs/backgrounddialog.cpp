@@ -80,12 +80,12 @@ BackgroundDialog::BackgroundDialog(Cues &cues, Document &document, QWidget *pare
     connect(help, &QPushButton::clicked, this, [this] {
         QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
     });
-    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
+    auto *ok = m_ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdExit"));
     ok->setGeometry(339, 104, 66, 26);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
-        m_cues.play_voice_cue(4);
+        m_cues.play(Cue::Confirm);
         accept();
     });
 
@@ -115,7 +115,7 @@ void BackgroundDialog::keyPressEvent(QKeyEvent *event)
 {
     // Esc presses OK, as Enter does: there is nothing to cancel.
     if (event->key() == Qt::Key_Escape) {
-        findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+        m_ok->click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QRgb>
 
+class QPushButton;
+
 namespace kpx {
 
 class Cues;
@@ -50,6 +52,7 @@ private:
     Cues &m_cues;
     Document &m_document;
     QList<ColorSwatch *> m_swatches;
+    QPushButton *m_ok = nullptr;   // cmdExit
 };
 
 } // namespace kpx

@@ -161,7 +161,7 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     connect(m_previewButton, &QPushButton::clicked, this, &OpenDialog::togglePreview);
     connect(del, &QPushButton::clicked, this, &OpenDialog::deleteSelected);
     connect(background, &QPushButton::clicked, this, [this] {
-        m_cues.play_voice_cue(2);
+        m_cues.play(Cue::BackgroundButton);
         showBackgroundDialog();
     });
 
@@ -307,7 +307,7 @@ void OpenDialog::deleteSelected()
 
 void OpenDialog::confirm()
 {
-    m_cues.play_voice_cue(5);
+    m_cues.play(Cue::LoadPicture);
     accept();
 }
 

@@ -113,7 +113,7 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     setAutoFillBackground(true);
 
     // The button that has the focus when the dialog opens comes first.
-    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    auto *close = m_close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("cmdExit"));
     close->setGeometry(twips(5310, 2160, 1260, 495));
     close->setAutoDefault(false);
@@ -193,11 +193,11 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     // A click, or a value set by the program, plays sound effect 2 (heard only when sound
     // effects are on after the change) and sets the switch picture.
     connect(m_sound, &QCheckBox::toggled, this, [this] {
-        m_cues.play_sound_cue(2);
+        m_cues.play(Cue::Switch);
         updateSwitchPictures();
     });
     connect(m_voice, &QCheckBox::toggled, this, [this] {
-        m_cues.play_sound_cue(2);
+        m_cues.play(Cue::Switch);
         updateSwitchPictures();
     });
     connect(close, &QPushButton::clicked, this, &PreferencesDialog::reject);
@@ -214,8 +214,8 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
 
 void PreferencesDialog::showFromMenu()
 {
-    m_cues.play_voice_cue(3);
-    findChild<QPushButton *>(QStringLiteral("cmdExit"))->setFocus();
+    m_cues.play(Cue::Preferences);
+    m_close->setFocus();
     exec();
 }
 
@@ -240,7 +240,7 @@ void PreferencesDialog::updateSwitchPictures()
 
 void PreferencesDialog::reject()
 {
-    m_cues.play_voice_cue(4);
+    m_cues.play(Cue::Confirm);
     QDialog::reject();
 }
 

@@ -59,6 +59,7 @@ private:
     QPixmap m_on, m_off;
     QLineEdit *m_ans = nullptr, *m_pcb = nullptr, *m_bas = nullptr, *m_sigTag = nullptr;
     QCheckBox *m_sound = nullptr, *m_voice = nullptr, *m_sigTagBox = nullptr;
+    QPushButton *m_close = nullptr;   // cmdExit
     QLabel *m_soundPicture = nullptr, *m_voicePicture = nullptr;
 };
 

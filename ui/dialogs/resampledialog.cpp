@@ -44,7 +44,6 @@ private:
 namespace {
 
 constexpr int kHelpContext = 5000;
-constexpr int kCueOk = 4;
 
 const char *const kMethodCaptions[kDitherMethodCount] = {
     "Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes", "Sierra", "Stevenson Arce", "Jarvis", "Ordered",
@@ -224,7 +223,7 @@ void ResampleDialog::resetDefaults()
 
 void ResampleDialog::ok()
 {
-    m_cues.play_voice_cue(kCueOk);
+    m_cues.play(Cue::Confirm);
     m_accepted = true;
     done(QDialog::Accepted);
 }

@@ -60,7 +60,7 @@ SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cu
         if (item) fileSelected(item->text());
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        m_cues.play_voice_cue(4);
+        m_cues.play(Cue::Confirm);
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

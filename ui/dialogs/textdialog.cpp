@@ -28,7 +28,6 @@ namespace kpx {
 namespace {
 
 constexpr int kHelpContext = 8000;
-constexpr int kApplyVoiceCue = 4;
 constexpr int kFirstSize = 4, kLastSize = 32, kDefaultSizePosition = 4;
 constexpr int kStyleOptions = 9;    // 0..5 shown, 6..8 hidden
 constexpr int kLastNudgeColumn = 78;
@@ -296,7 +295,7 @@ void TextDialog::startCharacterMap()
 
 void TextDialog::apply()
 {
-    m_cues.play_voice_cue(kApplyVoiceCue);
+    m_cues.play(Cue::Confirm);
     m_result = m_preview.copy();
     accept();
 }

@@ -1,7 +1,6 @@
 #include "ui/editor/editcommands.h"
 
 #include "core/canvas/document.h"
-#include "ui/common/cues.h"
 #include "ui/editor/editorhost.h"
 #include "core/imaging/fit.h"
 
@@ -11,14 +10,13 @@
 
 namespace kpx {
 
-EditCommands::EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent)
-    : QObject(parent), m_document(document), m_cues(cues), m_host(host)
+EditCommands::EditCommands(Document &document, EditorHost &host, QObject *parent)
+    : QObject(parent), m_document(document), m_host(host)
 {
 }
 
 void EditCommands::undo()
 {
-    m_cues.play_sound_cue(1);
     m_document.undo();
     m_host.update_view();
     m_host.check_colors();
@@ -26,7 +24,6 @@ void EditCommands::undo()
 
 void EditCommands::redo()
 {
-    m_cues.play_sound_cue(1);
     m_document.redo();
     m_host.update_view();
     m_host.check_colors();
@@ -34,7 +31,6 @@ void EditCommands::redo()
 
 void EditCommands::copy()
 {
-    m_cues.play_sound_cue(1);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(m_document.canvas().copy());
@@ -42,7 +38,6 @@ void EditCommands::copy()
 
 void EditCommands::paste()
 {
-    m_cues.play_sound_cue(1);
     pastePicture(QGuiApplication::clipboard()->image());
 }
 
@@ -58,7 +53,6 @@ void EditCommands::pastePicture(const QImage &picture)
 
 void EditCommands::new_image()
 {
-    m_cues.play_voice_cue(7);
     emit saveEnabledChanged(false);
     m_document.edit([](Canvas &c) { c.clearBasePicture(); });
     m_host.update_view();

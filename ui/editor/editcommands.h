@@ -1,4 +1,4 @@
-// Undo, Redo, Copy, Paste and New.
+// Undo, Redo, Copy, Paste and New (their cues come with their menu entries).
 #pragma once
 
 #include <QObject>
@@ -9,14 +9,13 @@ class QImage;
 
 namespace kpx {
 
-class Cues;
 class Document;
 class EditorHost;
 
 class EditCommands : public QObject {
     Q_OBJECT
 public:
-    EditCommands(Document &document, Cues &cues, EditorHost &host, QObject *parent = nullptr);
+    EditCommands(Document &document, EditorHost &host, QObject *parent = nullptr);
 
     // The canvas as it was before the last step; the thumbnail then shows the step before.
     void undo();
@@ -40,7 +39,6 @@ signals:
 
 private:
     Document &m_document;
-    Cues &m_cues;
     EditorHost &m_host;
 };
 

@@ -66,7 +66,7 @@ Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)
 
 void Palette::pressSwatch(int index, int button)
 {
-    m_cues.play_sound_cue(1);
+    m_cues.play(Cue::Click);
     const QRgb color = console_rgb(kSwatches[index].color);
     if (button == 1) m_colors.left = color;
     if (button == 2) m_colors.right = color;

@@ -17,7 +17,7 @@ ToolController::ToolController(Document &document, Cues &cues, const ButtonColor
 void ToolController::selectTool(int index)
 {
     if (index < 0 || index >= int(kTools.size())) return;
-    m_cues.play_sound_cue(2);
+    m_cues.play(Cue::Switch);
     m_tool = index;
     emit toolChanged(index);
 }

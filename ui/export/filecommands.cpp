@@ -92,7 +92,6 @@ QString FileCommands::load(const QString &path)
 
 void FileCommands::openImport()
 {
-    m_cues.play_voice_cue(1);
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
     while (m_open.exec() == QDialog::Accepted) {
         const QString error = load(m_open.selectedPath());
@@ -159,7 +158,6 @@ std::optional<QString> FileCommands::askFileName(const QString &extension, const
 
 bool FileCommands::saveAs()
 {
-    m_cues.play_voice_cue(8);
     const QString extension = QStringLiteral(".BMP");
     QString proposal;
     if (m_document.fileName().isEmpty()) {
@@ -199,7 +197,6 @@ void FileCommands::exportTo(ExportFormat format)
     const ExportFormatInfo &info = export_format_info(format);
     const QString extension = QString::fromLatin1(info.extension);
 
-    m_cues.play_voice_cue(6);
     const QString proposal = m_document.fileName().isEmpty()
         ? proposal_case(with_separator(startFolder())) + m_document.fileTitle() + extension
         : with_extension(m_document.fileName(), extension.mid(1));
