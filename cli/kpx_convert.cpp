@@ -191,7 +191,7 @@ QString help_text()
         "\n"
         "Exit status:\n"
         "  0  done (for --check: every exported pixel is a console colour)\n"
-        "  1  bad command line\n"
+        "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
         "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and leave\n"
         "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
@@ -269,6 +269,9 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         o.messages += message;
         return o;
     };
+    // A picture is never replaced by its own export, whatever names or links lead to it.
+    if (!output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
+        return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
     // The same loader and scaler as the program's Open/Import.
     const LoadedPicture picture = load_picture(input, r.fit ? Placement::FitToArea : Placement::NaturalSize);
     if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));

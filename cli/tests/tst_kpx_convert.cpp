@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace kpx;
 
 namespace {
@@ -70,6 +72,9 @@ private slots:
     void check();
     void badInput_data();
     void badInput();
+    void sameFileRefused_data();
+    void sameFileRefused();
+    void failedWriteKeepsExistingFile_data();
     void failedWriteKeepsExistingFile();
     void help();
     void standardOutputHasTheFileBytes_data();
@@ -174,6 +179,13 @@ void TestKpxConvert::badInput_data()
     QTest::newRow("missing input") << QStringList{"--format", "ans23", "/nonexistent/x.bmp", "@out"} << 2 << QByteArray();
     QTest::newRow("empty input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("");
     QTest::newRow("corrupt input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("BM not really");
+    {
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(consolePicture().save(&buffer, "BMP"));
+        QTest::newRow("truncated bitmap") << QStringList{"--format", "ans46", "@in", "@out"} << 2 << bmp.left(2000);
+    }
     QTest::newRow("folder as input") << QStringList{"--format", "ans23", "@dir", "@out"} << 2 << QByteArray();
     QTest::newRow("unknown format") << QStringList{"--format", "ans80", "@pic", "@out"} << 1 << QByteArray();
     QTest::newRow("no format") << QStringList{"@pic", "@out"} << 1 << QByteArray();
@@ -213,8 +225,45 @@ void TestKpxConvert::badInput()
     QVERIFY(!devFull.exists() || !devFull.isFile());   // never replaced by a regular file
 }
 
+void TestKpxConvert::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("output");   // how the output names the input "same.bmp"
+    QTest::newRow("same name") << "same.bmp";
+    QTest::newRow("another spelling") << "./sub/../same.bmp";
+    QTest::newRow("symbolic link") << "link.ans";
+    QTest::newRow("hard link") << "hard.ans";
+}
+
+void TestKpxConvert::sameFileRefused()
+{
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const QString input = dir.filePath("same.bmp");
+    QVERIFY(QFile::copy(m_picture, input));
+    QVERIFY(QFile::link(input, dir.filePath("link.ans")));
+    QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(dir.filePath("hard.ans")).constData()), 0);
+    const QByteArray before = readAll(input);
+    const Run r = run({"--format", "ans46", input, dir.path() + QLatin1Char('/') + output});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("is the input picture itself"), r.err.constData());
+    QCOMPARE(readAll(input), before);
+    QVERIFY(QFileInfo(dir.filePath("link.ans")).isSymLink());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+void TestKpxConvert::failedWriteKeepsExistingFile_data()
+{
+    QTest::addColumn<QString>("format");
+    // Outputs larger and smaller than the 16 KiB a buffered writer holds back until the end.
+    QTest::newRow("bas23") << "bas23";
+    QTest::newRow("ans23") << "ans23";
+    QTest::newRow("pcb46") << "pcb46";
+}
+
 void TestKpxConvert::failedWriteKeepsExistingFile()
 {
+    QFETCH(QString, format);
     // A file-size limit makes the write fail half way (as root too, where permissions don't).
     const QString out = path("kept.ans");
     {
@@ -223,11 +272,12 @@ void TestKpxConvert::failedWriteKeepsExistingFile()
         f.write("precious");
     }
     QProcess p;
-    p.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --format bas23 \"$1\" \"$2\"",
-                        converter(), m_picture, out});
+    p.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --format \"$3\" \"$1\" \"$2\"",
+                        converter(), m_picture, out, format});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 4);
-    QVERIFY(p.readAllStandardError().contains("cannot write"));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains(": cannot write: File too large\n"), err.constData());
     QCOMPARE(readAll(out), QByteArray("precious"));
     QCOMPARE(QDir(m_dir.path()).entryList({"kept.ans*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ans"});
 }

@@ -7,9 +7,18 @@
 
 namespace kpx {
 
-// Writes `bytes` to `path` through a temporary file that replaces it on success (a device or
-// pipe, which has nothing to lose, is written directly).
-// Returns an empty string on success, otherwise the system's reason.
+// Writes `bytes` to `path`. A regular file (or a new one) is written as a temporary file in
+// the same folder, checked write by write, flushed to the disk and then renamed over `path`:
+// either the whole new file stands under the name, or the old one stays byte for byte and the
+// temporary file is gone. A symbolic link stays a link and its target is replaced (a hard link
+// is broken: the name gets a new file). An existing file keeps its permissions. A device or
+// pipe, which has nothing to lose, is written directly.
+// Returns an empty string on success, otherwise the system's reason ("File too large",
+// "No space left on device", "Permission denied", ...).
 QString save_bytes(const QString &path, const QByteArray &bytes);
+
+// True when `a` and `b` name the same existing file (same device and inode, following
+// symbolic links); false when either does not exist.
+bool same_file(const QString &a, const QString &b);
 
 } // namespace kpx

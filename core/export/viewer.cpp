@@ -1,5 +1,6 @@
 #include "core/export/viewer.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,7 +33,8 @@ bool launch_viewer(const QString &command, const QString &file)
     QStringList arguments = QProcess::splitCommand(command);
     if (arguments.isEmpty() || arguments.first().isEmpty()) return false;
     const QString program = arguments.takeFirst();
-    arguments << file;
+    // Always an absolute path: a name starting with "-" would otherwise read as an option.
+    arguments << QFileInfo(file).absoluteFilePath();
     return QProcess::startDetached(program, arguments);
 }
 

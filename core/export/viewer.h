@@ -22,7 +22,8 @@ inline constexpr char kBuiltInViewer[] = "(built-in)";
 bool use_built_in_viewer(const QString &command);
 
 // Starts `command` (a program, optionally followed by arguments; quotes group words) with
-// `file` appended as one more argument, without a shell and without waiting. Returns false
+// `file`, made absolute, appended as one more argument (so that a name starting with "-" is
+// never read as an option), without a shell and without waiting. Returns false
 // when the command is empty or the program cannot be started.
 bool launch_viewer(const QString &command, const QString &file);
 

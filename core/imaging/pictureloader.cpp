@@ -40,39 +40,139 @@ QString too_large(QSize size)
     return QStringLiteral("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height());
 }
 
-// Of a multi-image icon: the image nearest the standard 32 x 32, and of those the one with the
-// fewest colours (a 16-colour icon keeps the console colours exact). Only the first entries
-// are looked at, so a directory claiming thousands of images costs nothing.
-int choose_icon_image(QImageReader &reader)
+// Little- and big-endian numbers inside a header already read.
+quint32 get_le32(const QByteArray &d, qsizetype at)
 {
-    const int count = std::min(reader.imageCount(), 64);
-    if (count <= 1) return 0;
-    int bestDistance = std::numeric_limits<int>::max();
-    QList<int> nearest;
+    return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8 | quint32(uchar(d[at + 2])) << 16
+           | quint32(uchar(d[at + 3])) << 24;
+}
+quint16 get_le16(const QByteArray &d, qsizetype at) { return quint16(uchar(d[at]) | uchar(d[at + 1]) << 8); }
+quint32 get_be32(const QByteArray &d, qsizetype at)
+{
+    return quint32(uchar(d[at])) << 24 | quint32(uchar(d[at + 1])) << 16 | quint32(uchar(d[at + 2])) << 8
+           | quint32(uchar(d[at + 3]));
+}
+
+// Reads `length` bytes at `offset` from the start of the picture, leaving the device where it
+// was for the decoder; fewer bytes where the file ends sooner.
+QByteArray peek_at(QIODevice *device, qint64 start, qint64 offset, qint64 length)
+{
+    const qint64 was = device->pos();
+    QByteArray bytes;
+    if (device->seek(start + offset)) bytes = device->read(length);
+    device->seek(was);
+    return bytes;
+}
+
+// What an icon image will decode to, from its directory entry and its own header: a PNG
+// image has the size its header gives, whatever the directory claims; a bitmap image is read
+// at the directory's size (its header's where the directory says 0, meaning 256), at most
+// 256 x 256. Colours are counted for palette images.
+struct IconImage {
+    QSize size;          // invalid when the image cannot be read
+    int colors = 0;      // 0: not a palette image of 4 to 256 colours (two-colour ones neither)
+};
+
+IconImage icon_image(const QByteArray &entry, const QByteArray &head)
+{
+    IconImage image;
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (head.startsWith(pngSignature)) {
+        // The first chunk of a PNG is IHDR: width, height, bit depth, colour type.
+        if (head.size() < 26 || head.mid(12, 4) != "IHDR") return image;
+        const quint32 w = get_be32(head, 16), h = get_be32(head, 20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return image;
+        image.size = QSize(int(w), int(h));
+        if (uchar(head[25]) == 3 && uchar(head[24]) >= 2) image.colors = 1 << std::min(8, int(uchar(head[24])));
+        return image;
+    }
+    // A bitmap info header, whose height counts the image and its transparency mask.
+    if (head.size() < 40 || get_le32(head, 0) < 40) return image;
+    const qint64 headerWidth = qint32(get_le32(head, 4)), headerHeight = qint32(get_le32(head, 8)) / 2;
+    const qint64 w = uchar(entry[0]) ? uchar(entry[0]) : headerWidth;
+    const qint64 h = uchar(entry[1]) ? uchar(entry[1]) : headerHeight;
+    if (w <= 0 || h <= 0 || w > 256 || h > 256) return image;
+    image.size = QSize(int(w), int(h));
+    const int bits = get_le16(head, 14) ? get_le16(head, 14) : get_le16(entry, 6);
+    const quint32 used = get_le32(head, 32);
+    if (bits >= 2 && bits <= 8) image.colors = int(used > 0 && used < (1u << bits) ? used : 1u << bits);
+    return image;
+}
+
+// Of a multi-image icon: the image nearest the standard 32 x 32, and of those the one with the
+// fewest colours (a 16-colour icon keeps the console colours exact). The choice is made from
+// the directory and each image's own header, without decoding any pixels; an image is judged
+// by the size it will decode to (see icon_image), and one that cannot be read or whose size is
+// beyond the picture budget (whatever the directory claims) is not a candidate. Only the first entries
+// are looked at, so a directory claiming thousands of images costs nothing.
+// Returns the index and the real size of the chosen image; an invalid size when none can be
+// used (the first image is then left to the decoder, which gives the reason).
+std::pair<int, QSize> choose_icon_image(QIODevice *device)
+{
+    if (!device || device->isSequential()) return {0, QSize()};
+    const qint64 start = device->pos();
+    const QByteArray directory = peek_at(device, start, 0, 6 + 16 * 64);
+    if (directory.size() < 6) return {0, QSize()};
+    const int count = std::min<int>(get_le16(directory, 4), int((directory.size() - 6) / 16));
+    int best = -1, bestDistance = std::numeric_limits<int>::max(), bestColors = std::numeric_limits<int>::max();
+    QSize bestSize, firstRefused;
     for (int i = 0; i < count; ++i) {
-        if (!reader.jumpToImage(i)) break;
-        const QSize s = reader.size();
-        if (!s.isValid()) continue;
-        const int d = std::abs(s.width() - 32) + std::abs(s.height() - 32);
-        if (d < bestDistance) {
-            bestDistance = d;
-            nearest.clear();
+        const QByteArray entry = directory.mid(6 + 16 * i, 16);
+        const IconImage image = icon_image(entry, peek_at(device, start, get_le32(entry, 12), 40));
+        if (!image.size.isValid()) continue;
+        if (!fits_budget(image.size)) {
+            if (!firstRefused.isValid()) firstRefused = image.size;
+            continue;
         }
-        if (d == bestDistance) nearest.append(i);
-    }
-    if (nearest.isEmpty()) return 0;
-    int best = nearest.first();
-    int bestColors = std::numeric_limits<int>::max();
-    for (int i : nearest) {
-        if (!reader.jumpToImage(i) || reader.imageFormat() != QImage::Format_Indexed8) continue;
-        QImage candidate;
-        if (!reader.read(&candidate) || candidate.isNull()) continue;
-        if (candidate.colorCount() > 0 && candidate.colorCount() < bestColors) {
-            bestColors = candidate.colorCount();
+        const qint64 d = qint64(std::abs(qint64(image.size.width()) - 32)) + std::abs(qint64(image.size.height()) - 32);
+        const int distance = int(std::min<qint64>(d, std::numeric_limits<int>::max() - 1));
+        const int colors = image.colors > 0 ? image.colors : std::numeric_limits<int>::max();
+        if (distance < bestDistance || (distance == bestDistance && colors < bestColors)) {
             best = i;
+            bestDistance = distance;
+            bestColors = colors;
+            bestSize = image.size;
         }
     }
-    return best;
+    if (best < 0) return {0, firstRefused};   // every usable entry too large, or none readable
+    return {best, bestSize};
+}
+
+// A bitmap file whose pixel data ends before the rows its header describes: Qt's reader would
+// fill the missing rows with black and call it a picture. Run-length bitmaps are measured by
+// the data size their header gives.
+bool bitmap_cut_short(QIODevice *device)
+{
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos();
+    const QByteArray head = peek_at(device, start, 0, 14 + 40);
+    if (head.size() < 26 || !head.startsWith("BM")) return false;
+    const quint32 dataOffset = get_le32(head, 10);
+    const quint32 headerSize = get_le32(head, 14);
+    qint64 width = 0, height = 0, bits = 0, compression = 0, dataSize = 0;
+    if (headerSize == 12) {   // OS/2 core header
+        width = get_le16(head, 18);
+        height = get_le16(head, 20);
+        bits = get_le16(head, 24);
+    } else if (headerSize >= 40 && head.size() >= 14 + 40) {
+        width = qint32(get_le32(head, 18));
+        height = std::abs(qint64(qint32(get_le32(head, 22))));
+        bits = get_le16(head, 28);
+        compression = get_le32(head, 30);
+        dataSize = get_le32(head, 34);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 32) return false;
+    qint64 needed = 0;
+    if (compression == 0 || compression == 3 || compression == 6) {   // rows as they are
+        needed = (width * bits + 31) / 32 * 4 * height;
+    } else if (compression == 1 || compression == 2) {                  // run-length
+        needed = dataSize;
+    } else {
+        return false;   // JPEG or PNG inside: their own decoders notice the end
+    }
+    return qint64(dataOffset) + needed > device->size() - start;
 }
 
 bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
@@ -82,11 +182,16 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement)
     LoadedPicture out;
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
+    QSize size;
     if (reader.format() == "ico") {
-        const int index = choose_icon_image(reader);
+        const auto [index, realSize] = choose_icon_image(reader.device());
         reader.jumpToImage(index);
+        size = realSize;
+    } else if (reader.format() == "bmp" && bitmap_cut_short(reader.device())) {
+        out.error = QStringLiteral("The picture is cut short: the file ends before its last row.");
+        return out;
     }
-    QSize size = reader.size();
+    if (!size.isValid()) size = reader.size();
     // A drawing is drawn at the size it gets on the canvas.
     FitBox drawnFitted;
     if (placement == Placement::FitToArea && is_drawing(reader.format()) && size.isValid()) {

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 
+#include "core/help/version.h"
 #include "core/imaging/pictureloader.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ namespace kpx {
 void prepare_application()
 {
     QApplication::setApplicationName(QStringLiteral("KPX"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH));
+    QApplication::setApplicationVersion(version_number());
     QApplication::setQuitOnLastWindowClosed(false);
     // Every picture Qt decodes for us (the clipboard's too) stays within the budget.
     QImageReader::setAllocationLimit(int(kPictureByteBudget / (1024 * 1024)));

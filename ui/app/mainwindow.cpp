@@ -63,10 +63,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setProperty("helpContextId", 1000);
     setWindowTitle(QStringLiteral("KPX [Untitled]"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    setFont(font);
+    setFont(dialog_font(true));
     QIcon icon;
     for (int s : {16, 32, 48, 256}) icon.addPixmap(asset_pixmap(QStringLiteral("icon_%1").arg(s), QSize(s, s)));
     setWindowIcon(icon);

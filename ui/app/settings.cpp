@@ -12,6 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kpx {
 
 namespace {
@@ -59,16 +66,47 @@ const std::function<void()> *follow_up(const SettingsBinding &b, SettingKey key)
     }
 }
 
-// The file as a document; empty when missing, unreadable or too large to be ours.
-IniFile read_document(const QString &path)
+// The file as a document, or why it is not read. Only a regular file is opened, and without
+// waiting: a named pipe or a device under the name must not hold up the start.
+struct ReadDocument {
+    IniFile doc;
+    QString refused;   // empty when read (or when there is no file)
+};
+
+ReadDocument read_document(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    ReadDocument out;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            out.refused = QStringLiteral("%1 cannot be read (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return out;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        out.refused = QStringLiteral("%1 is not a regular file").arg(path);
+        return out;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        out.refused = QStringLiteral("%1 cannot be read (%2)").arg(path, file.errorString());
+        return out;
+    }
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
-    if (bytes.size() > kMaxSettingsFileSize)
-        return {};
-    return IniFile::parse(bytes);
+    if (bytes.size() > kMaxSettingsFileSize) {
+        out.refused = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxSettingsFileSize);
+        return out;
+    }
+    // Lines of two-byte characters would be taken apart and written back mangled.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        out.refused = QStringLiteral("%1 is in UTF-16, which this program does not read").arg(path);
+        return out;
+    }
+    out.doc = IniFile::parse(bytes);
+    return out;
 }
 
 } // namespace
@@ -81,9 +119,10 @@ QString locate_program_dir()
     return dir;
 }
 
-void load_settings_file(const QString &path, const SettingsBinding &binding)
+QString load_settings_file(const QString &path, const SettingsBinding &binding)
 {
-    const IniFile doc = read_document(path);
+    const ReadDocument read = read_document(path);
+    const IniFile &doc = read.doc;
     for (const SettingInfo &info : kSettings) {
         if (const std::optional<SettingValue> v = read_setting(doc, info.key)) {
             if (const TextSetting *t = text_setting(binding, info.key); t && t->set)
@@ -94,17 +133,32 @@ void load_settings_file(const QString &path, const SettingsBinding &binding)
         if (const std::function<void()> *after = follow_up(binding, info.key); after && *after)
             (*after)();
     }
+    if (read.refused.isEmpty())
+        return {};
+    return read.refused + QStringLiteral("; starting with the default settings and leaving the file as it is.");
 }
 
-bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom)
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom, QString *reason)
 {
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QFileInfo fi(path);
     if (fi.exists() && !may_write(path))
-        return false;
+        return refuse(QStringLiteral("%1 is read-only").arg(path));
     if (!may_write(fi.absolutePath()))
-        return false;
+        return refuse(QStringLiteral("%1 is read-only").arg(fi.absolutePath()));
 
-    IniFile doc = read_document(fi.exists() || startFrom.isEmpty() ? path : startFrom);
+    // A file that was not read (not a regular file, too large, UTF-16) is not ours to replace;
+    // a starting point that cannot be read is only left out.
+    ReadDocument read = read_document(path);
+    if (!read.refused.isEmpty())
+        return refuse(read.refused);
+    if (!fi.exists() && !startFrom.isEmpty())
+        read = read_document(startFrom);
+    IniFile &doc = read.doc;
     for (const SettingInfo &info : kSettings) {
         QString value;
         if (const TextSetting *t = text_setting(binding, info.key)) {
@@ -118,7 +172,14 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, con
         }
         doc.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
     }
-    return save_bytes(path, doc.serialize()).isEmpty();
+    // CR LF line ends and new keys make the file grow: one the next start would refuse as too
+    // large is not written, and the old one stays.
+    const QByteArray bytes = doc.serialize();
+    if (bytes.size() > kMaxSettingsFileSize)
+        return refuse(QStringLiteral("%1 would grow past %2 bytes").arg(path).arg(kMaxSettingsFileSize));
+    if (const QString error = save_bytes(path, bytes); !error.isEmpty())
+        return refuse(QStringLiteral("%1 cannot be written (%2)").arg(path, error));
+    return true;
 }
 
 QString load_settings(Cues &cues, const SettingsBinding &binding)
@@ -126,7 +187,9 @@ QString load_settings(Cues &cues, const SettingsBinding &binding)
     const QString programDir = locate_program_dir();
     cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), programDir));
     set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), programDir));
-    load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
+    const QString notice = load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
+    if (!notice.isEmpty())
+        std::fprintf(stderr, "KPX: %s\n", qPrintable(notice));
     return programDir;
 }
 
@@ -135,7 +198,13 @@ void save_settings(const QString &programDir, const SettingsBinding &binding)
     const SettingsLocation where = settings_location(programDir, user_settings_folder());
     if (where.write != where.read)   // the user's own copy: its folder may not exist yet
         QDir().mkpath(QFileInfo(where.write).absolutePath());
-    save_settings_file(where.write, binding, where.read);
+    QString reason;
+    if (save_settings_file(where.write, binding, where.read, &reason))
+        return;
+    // A file refused at the start was reported then; anything else that stops the write is
+    // reported now.
+    if (read_document(where.write).refused.isEmpty() && !reason.isEmpty())
+        std::fprintf(stderr, "KPX: the settings are not saved: %s.\n", qPrintable(reason));
 }
 
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)

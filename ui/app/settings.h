@@ -54,8 +54,8 @@ struct SettingsBinding {
     std::function<void()> afterVoiceToggle;
 };
 
-// The settings file is ignored when larger than this (it would be no settings file of ours);
-// the next save then writes a fresh one.
+// The settings file is ignored when larger than this (it would be no settings file of ours)
+// and then left as it is; a save that would make it larger is not written.
 inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 // The running program's folder with a trailing separator (ProgramDir).
@@ -64,18 +64,25 @@ QString locate_program_dir();
 // Start-up: finds ProgramDir (returned), the cue folder and the help file (beside the program,
 // else in the install layout: find_program_folder), then loads "KPX.INI" through the binding
 // from where settings_location says: beside the program, or the user's copy
-// ($XDG_CONFIG_HOME/kpx) when the program's folder is read-only.
+// ($XDG_CONFIG_HOME/kpx) when the program's folder is read-only. A file that is not read (not
+// a regular file, too large, UTF-16) is reported once on standard error.
 QString load_settings(Cues &cues, const SettingsBinding &binding);
 // Shutdown: writes every bound setting into that "KPX.INI" (the user's copy starts from the
 // file beside the program, so lines the program does not know are kept).
 void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
-void load_settings_file(const QString &path, const SettingsBinding &binding);
-// Returns false when nothing was written (read-only file or folder, write error); the old
-// file is then left untouched. Callers at shutdown ignore the result. When `path` does not
-// exist yet, the lines of `startFrom` (if given) are its starting point.
-bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {});
+// Only a regular file is read, without blocking. Returns a line for the user when a file
+// stands under the name but is not read (not a regular file, larger than
+// kMaxSettingsFileSize, UTF-16); empty when it was read or there is none.
+QString load_settings_file(const QString &path, const SettingsBinding &binding);
+// Returns false when nothing was written, with the reason in `reason`: read-only file or
+// folder, a file the loader does not read (left as it is), a result the loader would refuse,
+// or a failed write (the system's words). The old file is then left byte for byte. When
+// `path` does not exist yet, the lines of `startFrom` (if given and readable) are its
+// starting point.
+bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {},
+                        QString *reason = nullptr);
 
 // Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);

@@ -1,5 +1,7 @@
 #include "ui/app/splash.h"
 
+#include "core/help/version.h"
+
 #include "ui/common/look.h"
 
 #include <QFrame>
@@ -28,7 +30,7 @@ Splash::Splash(int picture, QWidget *parent)
     image->setGeometry(45, 15, 78, 46);
     image->setPixmap(asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}));
 
-    const QFont small(QStringLiteral("Small Fonts"), 6);
+    const QFont small = small_font();
     auto *version = new QLabel(versionText(), frame);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setGeometry(132, 10, 38, 13);
@@ -42,7 +44,7 @@ Splash::Splash(int picture, QWidget *parent)
 
 QString Splash::versionText()
 {
-    return QStringLiteral("v%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH);
+    return version_text();
 }
 
 int Splash::randomPicture()

@@ -66,11 +66,15 @@ void send_help_key()
         target = QApplication::activeWindow();
     if (!target)
         return;
-    QWidget *receiver = target->focusWidget() ? target->focusWidget() : target;
+    press_help_key(target->focusWidget() ? target->focusWidget() : target);
+}
+
+void press_help_key(QWidget *window)
+{
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &press);
+    QApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &release);
+    QApplication::sendEvent(window, &release);
 }
 
 int help_context_of(const QWidget *window)

@@ -28,6 +28,8 @@ void install_help_key();
 
 // Sends an F1 press to the program's active window (the modal dialog on top, if any).
 void send_help_key();
+// The F1 key of `window`: what its Help button does.
+void press_help_key(QWidget *window);
 
 // The window's context number, or 0 (the contents) when it has none.
 int help_context_of(const QWidget *window);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/common/look.h"
 
+#include "core/help/version.h"
 #include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
 
@@ -77,7 +78,7 @@ AboutDialog::AboutDialog(Cues &cues, QWidget *parent, const QPixmap &logo)
 
 QString AboutDialog::versionText()
 {
-    return QStringLiteral("v%1.%2.%3").arg(KPX_VERSION_MAJOR).arg(KPX_VERSION_MINOR).arg(KPX_VERSION_PATCH);
+    return version_text();
 }
 
 void AboutDialog::showFromMenu()

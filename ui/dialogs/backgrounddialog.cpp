@@ -2,6 +2,7 @@
 #include "ui/common/look.h"
 
 #include "ui/common/cues.h"
+#include "ui/common/helpwindow.h"
 #include "core/canvas/document.h"
 #include "core/color/consolecolor.h"
 
@@ -78,7 +79,7 @@ BackgroundDialog::BackgroundDialog(Cues &cues, Document &document, QWidget *pare
     help->setGeometry(339, 8, 66, 26);
     help->setAutoDefault(false);
     connect(help, &QPushButton::clicked, this, [this] {
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+        press_help_key(this);
     });
     auto *ok = m_ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdExit"));

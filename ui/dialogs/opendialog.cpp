@@ -2,6 +2,7 @@
 #include "ui/common/look.h"
 
 #include "ui/common/cues.h"
+#include "ui/common/helpwindow.h"
 #include "core/canvas/document.h"
 #include "ui/common/messages.h"
 #include "ui/dialogs/backgrounddialog.h"
@@ -156,7 +157,7 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &OpenDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+        press_help_key(this);
     });
     connect(m_previewButton, &QPushButton::clicked, this, &OpenDialog::togglePreview);
     connect(del, &QPushButton::clicked, this, &OpenDialog::deleteSelected);

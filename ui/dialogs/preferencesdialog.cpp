@@ -104,9 +104,7 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     setWindowTitle(QStringLiteral("Preferences"));
     setFixedSize(446, 186);
     setProperty("helpContextId", 3000);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(dialog_font());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);

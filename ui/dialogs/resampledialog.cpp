@@ -2,6 +2,7 @@
 
 #include "ui/app/settings.h"
 #include "ui/common/cues.h"
+#include "ui/common/helpwindow.h"
 #include "ui/common/look.h"
 #include "core/imaging/dither.h"
 
@@ -248,10 +249,7 @@ void ResampleDialog::closeEvent(QCloseEvent *event)
 
 void ResampleDialog::help()
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &release);
+    press_help_key(this);
 }
 
 } // namespace kpx

@@ -3,6 +3,7 @@
 
 #include "core/canvas/canvas.h"
 #include "ui/common/cues.h"
+#include "ui/common/helpwindow.h"
 #include "ui/common/messages.h"
 #include "core/text/textstyles.h"
 
@@ -209,7 +210,7 @@ void TextDialog::buildControls()
     connect(cmdChar, &QPushButton::clicked, this, [this] { startCharacterMap(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] {
         // Help is the F1 key of this window, which opens the help at its context.
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+        press_help_key(this);
     });
     connect(cmdOK, &QPushButton::clicked, this, [this] { apply(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });

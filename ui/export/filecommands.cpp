@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace kpx {
 
@@ -76,6 +77,7 @@ QString FileCommands::load(const QString &path)
     if (!picture.ok()) return picture.error;
 
     m_document.edit([&](Canvas &c) { c.setBasePicture(picture.image); });
+    m_openedPicture = path;
     const QString file = proposal_case(path.trimmed());
     m_document.setFileName(file);
     if (extension_of(file).compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0) {
@@ -207,6 +209,14 @@ void FileCommands::exportTo(ExportFormat format)
         if (info.emptyNameMessage) show_message(m_parent, QString::fromLatin1(info.emptyNameMessage));
         return;
     }
+
+    // An export never replaces the opened picture unasked (the name, or a link to it).
+    if (!m_openedPicture.isEmpty() && same_file(name, m_openedPicture)
+        && QMessageBox::question(m_parent, QString::fromLatin1(kAppTitle),
+                                 QStringLiteral("%1 is the picture you opened. Replace it with the export?").arg(name),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
 
     const ExportResult result = write_export(format, m_document.canvas());
     if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {

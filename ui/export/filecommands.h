@@ -91,6 +91,7 @@ private:
     QPointer<SaveDialog> m_save;
     QStringList m_recent;
     QPointer<PreviewWindow> m_preview;
+    QString m_openedPicture;   // the file the canvas was last loaded from
 };
 
 } // namespace kpx

@@ -59,6 +59,10 @@ private slots:
         QTest::newRow("plain") << m_recorder << QStringLiteral("/pic/CAT.ANS") << QStringList{"/pic/CAT.ANS"};
         QTest::newRow("lower case kept") << m_recorder << QStringLiteral("/pic/cat.ans") << QStringList{"/pic/cat.ans"};
         QTest::newRow("spaces, quotes, ; and $()") << m_recorder << hostile << QStringList{hostile};
+        QTest::newRow("relative name starting with -")
+            << m_recorder << QStringLiteral("-rf.ans") << QStringList{QDir::currentPath() + QStringLiteral("/-rf.ans")};
+        QTest::newRow("relative name") << m_recorder << QStringLiteral("cat.ans")
+                                       << QStringList{QDir::currentPath() + QStringLiteral("/cat.ans")};
         QTest::newRow("quoted program, words before the file")
             << QStringLiteral("\"%1\" -x \"two words\"").arg(m_spaced) << QStringLiteral("/pic/CAT.ANS")
             << QStringList{"-x", "two words", "/pic/CAT.ANS"};

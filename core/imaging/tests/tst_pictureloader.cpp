@@ -2,7 +2,9 @@
 // broken files other decoders collected from fuzzing and CVE reports.
 #include "core/color/consolecolor.h"
 #include "core/imaging/pictureloader.h"
+#include "core/imaging/tests/iconfixture.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,6 +132,103 @@ private slots:
         const QImage reference = QImage(corpus(QStringLiteral("ico/gdk-pixbuf/reftests/squares.ico.ref.png")))
                                      .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(picture.image.convertToFormat(QImage::Format_ARGB32), reference);
+    }
+
+    // The icon image is chosen by the size its own header gives, not the directory's claim;
+    // an image beyond the budget is never a candidate, whatever the directory says.
+    void iconChosenByRealSize_data()
+    {
+        using namespace fixture;
+        QTest::addColumn<QByteArray>("icon");
+        QTest::addColumn<QSize>("size");          // invalid: refused
+        QTest::addColumn<QString>("message");
+        const QByteArray big = png_image(64, 64), real32 = bmp16_image(32, 32, 4);
+        QTest::newRow("directory claims 32 x 32 for 64 x 64 images")
+            << icon_file({{32, 32, 8, 0}, {32, 32, 8, 0}, {48, 48, 32, 1}}, {big, png_image(32, 32)}) << QSize(32, 32) << "";
+        QTest::newRow("16 colours preferred among real 32 x 32")
+            << icon_file({{32, 32, 32, 0}, {32, 32, 4, 1}}, {png_image(32, 32, QImage::Format_ARGB32), real32})
+            << QSize(32, 32) << "16";
+        QTest::newRow("256 x 256 written as 0") << icon_file({{256, 256, 32, 0}}, {png_image(256, 256)}) << QSize(256, 256) << "";
+        const QByteArray liar = png_header_only(30000, 30000);
+        QTest::newRow("only image beyond the budget")
+            << icon_file({{32, 32, 32, 0}}, {liar}) << QSize() << "The picture is too large (30000 x 30000 pixels).";
+        QTest::newRow("image beyond the budget passed over")
+            << icon_file({{32, 32, 32, 0}, {16, 16, 4, 1}}, {liar, bmp16_image(16, 16, 2)}) << QSize(16, 16) << "";
+        QTest::newRow("many entries at one huge image")
+            << icon_file(QList<IconEntry>(64, IconEntry{32, 32, 8, 0}), {png_image(8192, 8192, QImage::Format_Mono)})
+            << QSize() << "The picture is too large (8192 x 8192 pixels).";
+    }
+
+    void iconChosenByRealSize()
+    {
+        QFETCH(QByteArray, icon);
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(QStringLiteral("crafted.ico"));
+        QVERIFY(write_file(path, icon));
+        for (const LoadedPicture &picture : {load_picture(path), load_picture_data(icon, QStringLiteral("x.ico"))}) {
+            if (!size.isValid()) {
+                QVERIFY(!picture.ok());
+                QCOMPARE(picture.error, message);
+                continue;
+            }
+            QVERIFY2(picture.ok(), qPrintable(picture.error));
+            QCOMPARE(picture.image.size(), size);
+            if (message == QLatin1String("16")) QCOMPARE(picture.image.pixel(5, 5), qRgb(0xAA, 0, 0));
+        }
+    }
+
+    // The icon of the reliability review: one decode of its 4096 x 4096 image at most (its
+    // time is measured in bench_pictureload).
+    void craftedIconLoadsOnce()
+    {
+        const QByteArray icon = fixture::crafted_icon();
+        QVERIFY(icon.size() < 100 * 1024);
+        const LoadedPicture picture = load_picture_data(icon, QStringLiteral("crafted.ico"));
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QCOMPARE(picture.image.size(), QSize(4096, 4096));
+    }
+
+    // A bitmap whose file ends before its last row is refused (the reader would fill the rest
+    // with black); one with all its rows, or more bytes than needed, is read.
+    void truncatedBitmapRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("ok");
+        QImage picture(127, 64, QImage::Format_RGB32);
+        picture.fill(qRgb(170, 0, 0));
+        QByteArray bmp;
+        {
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, "BMP"));
+        }
+        QTest::newRow("whole") << bmp << true;
+        QTest::newRow("trailing bytes") << bmp + QByteArray(100, '\0') << true;
+        QTest::newRow("cut to 2000 bytes") << bmp.left(2000) << false;
+        QTest::newRow("one byte short") << bmp.left(bmp.size() - 1) << false;
+        QTest::newRow("header only") << bmp.left(54) << false;
+        const QString suite = kCorpus + QStringLiteral("/bmp/bmpsuite/g/");
+        if (QFile::exists(suite + QStringLiteral("pal8rle.bmp"))) {
+            const QByteArray rle = read_all(suite + QStringLiteral("pal8rle.bmp"));
+            QTest::newRow("run-length, whole") << rle << true;
+            QTest::newRow("run-length, cut") << rle.left(rle.size() - 100) << false;
+            const QByteArray os2 = read_all(suite + QStringLiteral("pal8os2.bmp"));
+            QTest::newRow("OS/2, whole") << os2 << true;
+            QTest::newRow("OS/2, cut") << os2.left(os2.size() - 10) << false;
+        }
+    }
+
+    void truncatedBitmapRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, ok);
+        const QString path = m_dir.filePath(QStringLiteral("cut.bmp"));
+        QVERIFY(write_file(path, file));
+        for (const LoadedPicture &picture : {load_picture(path), load_picture_data(file, QStringLiteral("cut.bmp"))}) {
+            QCOMPARE(picture.ok(), ok);
+            if (!ok) QCOMPARE(picture.error, QStringLiteral("The picture is cut short: the file ends before its last row."));
+        }
     }
 
     // Metafiles come out at the size their header gives at 96 dots per inch; what they do not

@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kpx;
 
 namespace {
@@ -140,6 +146,11 @@ private slots:
         QFile::remove(ini());
     }
 
+    void cleanup()
+    {
+        QFile::remove(ini());
+    }
+
     void exampleFileLoadedAndWrittenByteForByte()
     {
         writeAll(ini(), kExample);
@@ -244,7 +255,6 @@ private slots:
         for (int i = 0; i < 4096; ++i)
             binary += char((i * 7919 + 13) % 256);
         QTest::newRow("binary") << binary;
-        QTest::newRow("huge") << (QByteArray("[Options]\r\nSound_Toggle=0\r\n") + QByteArray(3 * 1024 * 1024, 'x'));
         QTest::newRow("no sections") << QByteArray("Sound_Toggle=0\r\nFont=3\r\n");
         QTest::newRow("out of range") << QByteArray(
             "[Options]\r\nSound_Toggle=40000\r\nVoice_Toggle=3\r\nSigTaG_Toggle=-1\r\nPCBviewer=\r\n"
@@ -275,6 +285,98 @@ private slots:
         QCOMPARE(next.font->currentIndex(), 0);
         QVERIFY(readAll(ini()).size() < 64 * 1024);
         QVERIFY(readAll(ini()).contains("\r\nTextStyle= 0\r\n"));
+    }
+
+    // Files that are not read at all: defaults, one line saying so, and the file left as it is.
+    void unreadFilesLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // empty: a named pipe
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("named pipe") << QByteArray() << "is not a regular file";
+        QTest::newRow("too large") << (QByteArray("[Options]\r\nSound_Toggle=0\r\n") + QByteArray(3 * 1024 * 1024, 'x'))
+                                   << "is larger than 1048576 bytes";
+        QTest::newRow("UTF-16 little-endian")
+            << (QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[Options]\r\nSound_Toggle=0\r\n"), 2 * 27))
+            << "is in UTF-16";
+        QTest::newRow("UTF-16 big-endian") << QByteArray("\xFE\xFF\0[\0O\0p\0t\0i\0o\0n\0s\0]", 20) << "is in UTF-16";
+    }
+
+    void unreadFilesLeftAlone()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, notice);
+        if (file.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(ini()).constData(), 0600), 0);
+        else
+            writeAll(ini(), file);
+        Run run;
+        const QString said = load_settings_file(ini(), run.binding);   // a pipe must not block here
+        QVERIFY2(said.contains(notice), qPrintable(said));
+        QVERIFY(said.contains(QLatin1String("starting with the default settings")));
+        QVERIFY(run.box("chkSound")->isChecked());
+        run.box("chkVoice")->setChecked(false);
+        QString reason;
+        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
+        QVERIFY2(reason.contains(notice), qPrintable(reason));
+        if (file.isEmpty()) {
+            QFileInfo info(ini());
+            QVERIFY(info.exists() && !info.isFile());
+        } else {
+            QCOMPARE(readAll(ini()), file);
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{"KPX.INI"});
+    }
+
+    // A file the reader takes, but whose CR LF rewrite the next start would refuse: not written.
+    void neverWritesAFileTheReaderRefuses()
+    {
+        QByteArray file("[Other Program]\n");
+        while (file.size() < kMaxSettingsFileSize - 200)
+            file += "key" + QByteArray::number(file.size()) + "=value\n";
+        file += "[Options]\nSound_Toggle=0\n";
+        QVERIFY(file.size() <= kMaxSettingsFileSize);
+        writeAll(ini(), file);
+        Run run;
+        QVERIFY(load_settings_file(ini(), run.binding).isEmpty());
+        QVERIFY(!run.box("chkSound")->isChecked());
+        QString reason;
+        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
+        QVERIFY2(reason.contains(QLatin1String("would grow past 1048576 bytes")), qPrintable(reason));
+        QCOMPARE(readAll(ini()), file);
+    }
+
+    // A write cut by a file-size limit (as a full disk would cut it) keeps the old file.
+    void failedWriteKeepsTheOldFile()
+    {
+        writeAll(ini(), kExample);
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl;
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+            SettingsBinding binding;
+            binding.text = {[] { return QString(200, QLatin1Char('t')); }, [](const QString &) {}};
+            QString reason;
+            const QByteArray answer = (save_settings_file(ini(), binding, {}, &reason) ? QStringLiteral("saved") : reason).toUtf8();
+            (void)::write(fds[1], answer.constData(), size_t(answer.size()));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        QByteArray answer;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, n);
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY2(answer.endsWith("cannot be written (File too large)"), answer.constData());
+        QCOMPARE(readAll(ini()), kExample);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KPX.INI"});
     }
 
     void longValuesCutAndViewersTrimmedOnSave()

@@ -696,6 +696,42 @@ private slots:
         QVERIFY(!QFile::exists(m_record));
     }
 
+    // An export named like the opened picture (or a link to it) asks first; No writes nothing.
+    void exportOverOpenedPictureAsks_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("same name, No") << false << false;
+        QTest::newRow("same name, Yes") << false << true;
+        QTest::newRow("link to it, No") << true << false;
+    }
+
+    void exportOverOpenedPictureAsks()
+    {
+        QFETCH(bool, throughLink);
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("Photo.bmp"));
+        QVERIFY(QFile::copy(m_pictures + QStringLiteral("/Logo.bmp"), picture));
+        const QByteArray original = read_all(picture);
+        const QString name = throughLink ? dir.filePath(QStringLiteral("PHOTO.ANS")) : picture;
+        if (throughLink) QVERIFY(QFile::link(picture, name));
+        Fixture f;
+        f.viewer = m_recorder;
+        f.open.setFolder(dir.path());
+        ModalDriver driver;
+        SaveStep save;
+        driver.run({choose_file(QStringLiteral("Photo.bmp")), save.step(name),
+                    driver.message(replace ? QMessageBox::Yes : QMessageBox::No)});
+        f.files.openImport();
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.messages.size(), 1);
+        QCOMPARE(driver.messages[0], name + QStringLiteral(" is the picture you opened. Replace it with the export?"));
+        QCOMPARE(read_all(picture), replace ? write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes : original);
+    }
+
     void readOnlyFolderKeepsExistingFile()
     {
         const QString dir = m_tmp.filePath(QStringLiteral("locked"));

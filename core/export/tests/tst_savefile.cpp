@@ -1,0 +1,224 @@
+// Writing files all or nothing: a write that fails anywhere (a file-size limit, a full disk)
+// leaves the old file byte for byte, no temporary file, and names the cause in the system's
+// words; links and special files are treated as documented in savefile.h.
+#include "core/export/savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kpx;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// save_bytes in a child process whose files may grow to `limit` bytes (SIGXFSZ ignored, so the
+// write fails with EFBIG as under `trap "" XFSZ; ulimit -f`); returns its answer.
+QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl;
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        const QByteArray answer = save_bytes(path, bytes).toUtf8();
+        (void)::write(fds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? QString::fromUtf8(answer) : QStringLiteral("<child died>");
+}
+
+} // namespace
+
+class TstSaveFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System); }
+
+private slots:
+    void init()
+    {
+        for (const QString &name : entries()) {
+            QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(path(name));
+        }
+    }
+
+    void writesAndReplacesKeepingPermissions()
+    {
+        QVERIFY(save_bytes(path("new.ans"), "first").isEmpty());
+        QCOMPARE(readAll(path("new.ans")), QByteArray("first"));
+        const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path("new.ans"), chosen));
+        QVERIFY(save_bytes(path("new.ans"), "second, longer").isEmpty());
+        QCOMPARE(readAll(path("new.ans")), QByteArray("second, longer"));
+        QCOMPARE(QFile::permissions(path("new.ans")) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
+        QVERIFY(save_bytes(path("new.ans"), QByteArray()).isEmpty());
+        QCOMPARE(readAll(path("new.ans")), QByteArray());
+        QCOMPARE(entries(), QStringList{"new.ans"});
+    }
+
+    // Small outputs used to fail inside a buffer flush that was reported as success.
+    void sizeLimitKeepsOldFile_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("5 KB over 2 KB (under Qt's write buffer)") << 5000 << 2048;
+        QTest::newRow("100 KB over 2 KB") << 100000 << 2048;
+        QTest::newRow("1 byte over nothing") << 1 << 0;
+        QTest::newRow("just one byte too many") << 4097 << 4096;
+    }
+
+    void sizeLimitKeepsOldFile()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        const QByteArray old("old\r\n");
+        writeAll(path("out.ans"), old);
+        const QString answer = saveUnderSizeLimit(path("out.ans"), QByteArray(size, 'x'), rlim_t(limit));
+        QCOMPARE(answer, QStringLiteral("File too large"));
+        QCOMPARE(readAll(path("out.ans")), old);
+        QCOMPARE(entries(), QStringList{"out.ans"});
+        // The same write without the limit goes through.
+        QCOMPARE(saveUnderSizeLimit(path("out.ans"), QByteArray(size, 'x'), RLIM_INFINITY), QString());
+        QCOMPARE(readAll(path("out.ans")).size(), size);
+    }
+
+    // A small full file system (needs root for the mount; skipped elsewhere).
+    void fullDiskKeepsOldFile()
+    {
+        if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+        const QString mountPoint = path("small");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "kpx-test", mountPoint}) != 0) {
+            QDir().rmdir(mountPoint);
+            QSKIP("tmpfs cannot be mounted here");
+        }
+        const QString target = mountPoint + QStringLiteral("/out.pcb");
+        writeAll(target, "precious");
+        // Over 64 KiB in one go, and what is left after a filler takes most of the room.
+        const QString first = save_bytes(target, QByteArray(200 * 1024, 'x'));
+        writeAll(mountPoint + QStringLiteral("/filler"), QByteArray(60 * 1024, 'f'));
+        const QString second = save_bytes(target, QByteArray(8 * 1024, 'x'));
+        const QByteArray kept = readAll(target);
+        const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QProcess::execute(QStringLiteral("umount"), {mountPoint});
+        QDir().rmdir(mountPoint);
+        QCOMPARE(first, QStringLiteral("No space left on device"));
+        QCOMPARE(second, QStringLiteral("No space left on device"));
+        QCOMPARE(kept, QByteArray("precious"));
+        QCOMPARE(left, (QStringList{"filler", "out.pcb"}));
+    }
+
+    void refusalsNameTheCause_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder" << "Is a directory";
+        QTest::newRow("missing folder") << "no/such/out.ans" << "No such file or directory";
+        QTest::newRow("read-only file") << "locked.ans" << "Permission denied";
+        QTest::newRow("link loop") << "loop" << "Too many levels of symbolic links";
+    }
+
+    void refusalsNameTheCause()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+        writeAll(path("locked.ans"), "kept");
+        QVERIFY(QFile::setPermissions(path("locked.ans"), QFile::ReadOwner | QFile::ReadUser));
+        QVERIFY(QFile::link("loop", path("loop")));
+        const QStringList before = entries();
+        QCOMPARE(save_bytes(path(name), "new"), reason);
+        QCOMPARE(entries(), before);
+        QCOMPARE(readAll(path("locked.ans")), QByteArray("kept"));
+        QDir(m_dir.path()).rmdir("folder");
+    }
+
+    void symbolicLinkKeptAndTargetReplaced()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir("real"));
+        writeAll(path("real/pic.ans"), "old");
+        QVERIFY(QFile::link("real/pic.ans", path("link.ans")));
+        QVERIFY(save_bytes(path("link.ans"), "new").isEmpty());
+        QVERIFY(QFileInfo(path("link.ans")).isSymLink());
+        QCOMPARE(readAll(path("real/pic.ans")), QByteArray("new"));
+        QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ans"});
+        // A link to a file not yet there creates it.
+        QVERIFY(QFile::link("real/later.ans", path("dangling.ans")));
+        QVERIFY(save_bytes(path("dangling.ans"), "made").isEmpty());
+        QVERIFY(QFileInfo(path("dangling.ans")).isSymLink());
+        QCOMPARE(readAll(path("real/later.ans")), QByteArray("made"));
+        QFile::remove(path("real/pic.ans"));
+        QFile::remove(path("real/later.ans"));
+        QDir(m_dir.path()).rmdir("real");
+    }
+
+    void hardLinkIsBroken()
+    {
+        writeAll(path("a.ans"), "old");
+        QCOMPARE(::link(QFile::encodeName(path("a.ans")).constData(), QFile::encodeName(path("b.ans")).constData()), 0);
+        QVERIFY(same_file(path("a.ans"), path("b.ans")));
+        QVERIFY(save_bytes(path("a.ans"), "new").isEmpty());
+        QCOMPARE(readAll(path("a.ans")), QByteArray("new"));
+        QCOMPARE(readAll(path("b.ans")), QByteArray("old"));
+        QVERIFY(!same_file(path("a.ans"), path("b.ans")));
+    }
+
+    void devicesWrittenInPlace()
+    {
+        QVERIFY(save_bytes(QStringLiteral("/dev/null"), "anything").isEmpty());
+        QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything"), QStringLiteral("No space left on device"));
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
+    }
+
+    void sameFile()
+    {
+        writeAll(path("pic.bmp"), "BM");
+        writeAll(path("other.bmp"), "BM");
+        QVERIFY(QFile::link("pic.bmp", path("link.bmp")));
+        QVERIFY(same_file(path("pic.bmp"), path("pic.bmp")));
+        QVERIFY(same_file(path("pic.bmp"), path("link.bmp")));
+        QVERIFY(same_file(path("pic.bmp"), m_dir.path() + "/././pic.bmp"));
+        QVERIFY(!same_file(path("pic.bmp"), path("other.bmp")));
+        QVERIFY(!same_file(path("pic.bmp"), path("missing.bmp")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSaveFile)
+#include "tst_savefile.moc"
