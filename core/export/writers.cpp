@@ -111,6 +111,8 @@ const Codes &codes()
 }
 
 constexpr char kBasHead[] = "Disp_Icon1\r\nSub Disp_Icon1\r\nCLS\r\n";
+// 46 rows of pixels need the 50-line text mode; a 25-line screen would scroll them away.
+constexpr char kBas46Head[] = "Disp_Icon1\r\nSub Disp_Icon1\r\nWidth 80, 50\r\nCLS\r\n";
 constexpr char kBasBlack[] = "Color 7,0: Print \" \";\r\n";
 constexpr char kBasLineEnd[] = "Color 7,0: Print \"\"\r\n";
 constexpr char kBasTail[] = "End Sub\r\n";
@@ -210,7 +212,7 @@ void writeSingleBasic(const Canvas &canvas, ExportResult &result)
 {
     const Codes &c = codes();
     Out out(result.bytes, 64 + kCells46 * 25 + 46 * 21 + kSlack);
-    out.put(kBasHead);
+    out.put(kBas46Head);
     int n = 0;
     for (int y = 0; y < Canvas::ExportHeight; ++y) {
         const QRgb *line = row(canvas, y);

@@ -68,8 +68,7 @@ void Application::start()
 
     const QRect outer = m_main->frameGeometry();
     splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
-    splash.show();
-    splash.repaint();
+    splash.showPainted();   // on screen before the slow part of the start
 
     install_help_key();
     createDialogs();

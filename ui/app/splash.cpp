@@ -6,7 +6,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QWindow>
 
 namespace kpx {
 
@@ -40,6 +43,22 @@ Splash::Splash(int picture, QWidget *parent)
     loading->setObjectName(QStringLiteral("Label1"));
     loading->setGeometry(128, 54, 42, 10);
     loading->setFont(small);
+}
+
+void Splash::showPainted()
+{
+    show();
+    QTimer patience;
+    patience.setSingleShot(true);
+    patience.start(1000);
+    while (m_paints == 0 && patience.isActive())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void Splash::paintEvent(QPaintEvent *event)
+{
+    if (windowHandle() && windowHandle()->isExposed()) ++m_paints;   // what reaches the screen
+    QWidget::paintEvent(event);
 }
 
 QString Splash::versionText()

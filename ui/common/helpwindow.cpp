@@ -174,6 +174,15 @@ void HelpWindow::showTopic(int context)
     m_back->setEnabled(!m_history.isEmpty());
 }
 
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QString HelpWindow::currentTitle() const
 {
     const HelpTopic *topic = d->file.topic(m_current);

@@ -53,6 +53,10 @@ public:
     int currentContext() const { return m_current; }
     QString currentTitle() const;
 
+protected:
+    // Esc closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -44,6 +44,33 @@ private:
 
 namespace {
 
+// A vertical scroll bar with its maximum at the top. Qt's scroll bar names its arrows and track
+// halves by the end they point to on screen ("sub" is the top) and steps towards its minimum
+// there, which with the maximum at the top would move the thumb away from the arrow or the
+// click. Every action named by a screen end is mirrored, so the top arrow, a click in the
+// track above the thumb and "Scroll up" raise the value; the wheel raises it when rolled up.
+class TopMaximumScrollBar : public QScrollBar {
+public:
+    explicit TopMaximumScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent)
+    {
+        setInvertedAppearance(true);
+        setInvertedControls(false);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            // Called before the new position becomes the value: value() is where the step began.
+            const int from = value();
+            switch (action) {
+            case SliderSingleStepAdd: setSliderPosition(from - singleStep()); break;
+            case SliderSingleStepSub: setSliderPosition(from + singleStep()); break;
+            case SliderPageStepAdd: setSliderPosition(from - pageStep()); break;
+            case SliderPageStepSub: setSliderPosition(from + pageStep()); break;
+            case SliderToMinimum: setSliderPosition(maximum()); break;
+            case SliderToMaximum: setSliderPosition(minimum()); break;
+            default: break;
+            }
+        });
+    }
+};
+
 constexpr int kHelpContext = 5000;
 
 const char *const kMethodCaptions[kDitherMethodCount] = {
@@ -80,11 +107,10 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
         return l;
     };
     auto scrollBar = [this](const char *name, QRect r) {
-        auto *s = new QScrollBar(Qt::Vertical, this);
+        auto *s = new TopMaximumScrollBar(this);   // +1000 at the top
         s->setObjectName(QString::fromLatin1(name));
         s->setGeometry(r);
         s->setRange(-1000, 1000);
-        s->setInvertedAppearance(true);   // +1000 at the top
         s->setSingleStep(10);
         s->setPageStep(100);
         s->setValue(0);

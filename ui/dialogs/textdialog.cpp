@@ -102,6 +102,7 @@ void TextDialog::buildControls()
         auto *b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(at);
+        b->setAutoDefault(false);   // Enter stays Apply's key after a click on any other button
         return b;
     };
     auto check = [this](const char *name, const char *caption, QRect at, bool ticked) {
@@ -190,6 +191,7 @@ void TextDialog::buildControls()
     QPushButton *cmdOK = button("cmdOK", "&Apply", twips(6660, 1620, 1110, 495));
     QPushButton *cmdCancel = button("cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495));
     for (QPushButton *b : {cmdHelp, cmdOK, cmdCancel}) b->setFont(dialog_font());
+    cmdOK->setAutoDefault(true);
     cmdOK->setDefault(true);
 
     // The lists: fonts first (no size yet, so no redraw), then sizes, whose selection draws.

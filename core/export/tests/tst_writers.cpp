@@ -97,6 +97,12 @@ void TestWriters::uniformCanvases_data()
         << basHead + repeat(repeat("Color 7,0: Print \" \";\r\n", 78) + "Color 7,0: Print \"\"\r\n", 23) + "End Sub\r\n";
     QTest::newRow("bas23 white") << int(ExportFormat::Bas23) << 0xFFFFFFu
         << basHead + repeat(repeat("Color 15,0 : Print \"\xDB\";\r\n", 78) + "Color 7,0: Print \"\"\r\n", 23) + "End Sub\r\n";
+    // 46 rows need the 50-line text mode: the subroutine switches to it before clearing.
+    const QByteArray bas46Head("Disp_Icon1\r\nSub Disp_Icon1\r\nWidth 80, 50\r\nCLS\r\n");
+    QTest::newRow("bas46 black") << int(ExportFormat::Bas46) << 0x000000u
+        << bas46Head + repeat(repeat("Color 0,0 : Print \"\xDB\";\r\n", 78) + "Color 7,0: Print \"\"\r\n", 46) + "End Sub\r\n";
+    QTest::newRow("bas46 white") << int(ExportFormat::Bas46) << 0xFFFFFFu
+        << bas46Head + repeat(repeat("Color 15,0 : Print \"\xDB\";\r\n", 78) + "Color 7,0: Print \"\"\r\n", 46) + "End Sub\r\n";
 }
 
 void TestWriters::uniformCanvases()
@@ -339,14 +345,16 @@ void TestWriters::singleCellFormatsShape()
     QVERIFY(pcb.endsWith("\xDB\r\n"));
 
     // BASIC, one pixel per cell: a full block per cell, a line-end line per pixel row.
+    // The head is four lines: the call, Sub, Width 80, 50 and CLS.
     const QList<QByteArray> bl = lines(write_export(ExportFormat::Bas46, c).bytes);
-    QCOMPARE(bl.size() - 1, 3 + 46 * 79 + 1);
-    QCOMPARE(bl.at(3), QByteArray("Color 12,0 : Print \"\xDB\";"));
-    QCOMPARE(bl.at(5), QByteArray("Color 0,0 : Print \"\xDB\";"));
-    QCOMPARE(bl.at(3 + 78), QByteArray("Color 7,0: Print \"\""));
-    QCOMPARE(bl.at(3 + 79), QByteArray("Color 0,0 : Print \"\xDB\";"));   // invalid: the previous number
-    QCOMPARE(bl.at(3 + 46 * 79 - 2), QByteArray("Color 15,0 : Print \"\xDB\";"));
-    QCOMPARE(bl.at(3 + 46 * 79), QByteArray("End Sub"));
+    QCOMPARE(bl.size() - 1, 4 + 46 * 79 + 1);
+    QCOMPARE(bl.at(2), QByteArray("Width 80, 50"));
+    QCOMPARE(bl.at(4), QByteArray("Color 12,0 : Print \"\xDB\";"));
+    QCOMPARE(bl.at(6), QByteArray("Color 0,0 : Print \"\xDB\";"));
+    QCOMPARE(bl.at(4 + 78), QByteArray("Color 7,0: Print \"\""));
+    QCOMPARE(bl.at(4 + 79), QByteArray("Color 0,0 : Print \"\xDB\";"));   // invalid: the previous number
+    QCOMPARE(bl.at(4 + 46 * 79 - 2), QByteArray("Color 15,0 : Print \"\xDB\";"));
+    QCOMPARE(bl.at(4 + 46 * 79), QByteArray("End Sub"));
 }
 
 void TestWriters::formatTable()

@@ -58,6 +58,8 @@ class TestApplication : public QObject {
 private slots:
     void init()
     {
+        // That test starts the program itself, after writing its settings file.
+        if (QTest::currentTestFunction() == QByteArrayView("splashPaintedBeforeSettingsLoad")) return;
         m_app = std::make_unique<Application>();
         m_app->start();
     }
@@ -66,12 +68,14 @@ private slots:
     void startsWithDialogsHidden();
     void textToolRunsTheTextDialog();
     void noticeAndMenuOpenTheResampleDialog();
+    // Before the cue rows, whose dialog watchers can outlive their row.
     void recentFilesAndFitFromTheSettingsFile();
     void dragAndDrop();
     void commandLine();
     void cues_data();
     void cues();
     void settingsFileFillsTheDialogsAndIsWrittenBack();
+    void splashPaintedBeforeSettingsLoad();
 
 private:
     void pressText(QPoint cell)
@@ -240,6 +244,46 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
     expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
     QCOMPARE(f.readAll(), expected);
+}
+
+// The splash is on screen (painted) before the settings load, and gone once the main window is up.
+void TestApplication::splashPaintedBeforeSettingsLoad()
+{
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Text Tool]\r\nText=LOADED\r\n");
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+
+    // A paint reaches the screen only once the window system has exposed the window. At the
+    // splash's first such paint, the text box shows whether the settings have been read.
+    struct PaintWatch : QObject {
+        int paints = 0;
+        QString textAtFirstPaint = QStringLiteral("<no paint>");
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() != QEvent::Paint || watched->objectName() != u"frmStart") return false;
+            const QWindow *window = static_cast<QWidget *>(watched)->windowHandle();
+            if (window && window->isExposed() && paints++ == 0) {
+                textAtFirstPaint = QStringLiteral("<no text dialog>");
+                for (QWidget *w : QApplication::allWidgets())
+                    if (auto *t = qobject_cast<TextDialog *>(w)) textAtFirstPaint = t->text();
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    qApp->removeEventFilter(&watch);
+
+    QVERIFY(watch.paints > 0);
+    QVERIFY2(watch.textAtFirstPaint != u"LOADED", "the splash was first painted after the settings had loaded");
+    QCOMPARE(m_app->mainWindow().findChild<TextDialog *>("frmText")->text(), QString("LOADED"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(w->objectName() != u"frmStart" || !w->isVisible());
 }
 
 // "Fit to canvas" and the recent files come back from the settings file; the File menu lists

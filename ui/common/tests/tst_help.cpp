@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -157,6 +158,34 @@ private slots:
         QCOMPARE(help->currentContext(), 0);
         emit text->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
         QCOMPARE(help->currentContext(), 0);
+    }
+
+    // Esc closes the help window wherever its focus is, and only the help window: the dialog
+    // that asked for help stays up.
+    void escapeClosesHelp_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("text") << "helpText";
+        QTest::newRow("Contents button") << "cmdContents";
+        QTest::newRow("Close button") << "cmdClose";
+    }
+
+    void escapeClosesHelp()
+    {
+        QFETCH(QString, focus);
+        QDialog owner;
+        owner.setProperty("helpContextId", 8000);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QPointer<HelpWindow> help = show_help(&owner, 8000);
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        auto *target = help->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!help);
+        QVERIFY(owner.isVisible());
     }
 
     void unusableHelpFileIsReported_data()

@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QtTest>
 #include <functional>
 
@@ -40,6 +43,7 @@ private slots:
     void cleanup();
     void controls();
     void valueLabels();
+    void scrollSteps_data();
     void scrollSteps();
     void resetDefaults();
     void methodClickRecomputes();
@@ -132,6 +136,8 @@ void TstResampleDialog::controls()
         QCOMPARE(s->minimum(), -1000);
         QCOMPARE(s->maximum(), 1000);
         QVERIFY(s->invertedAppearance());   // +1000 at the top
+        QCOMPARE(s->singleStep(), 10);
+        QCOMPARE(s->pageStep(), 100);
         QVERIFY(!s->hasTracking());         // a drag counts when it ends
     }
 }
@@ -154,15 +160,79 @@ void TstResampleDialog::valueLabels()
     QCOMPARE(lbl->text(), QStringLiteral("-40"));
 }
 
+// Clicks on the real scroll bars: +1000 is at the top, so the top arrow and a click in the track
+// above the thumb raise the value, and the thumb always moves towards the click.
+void TstResampleDialog::scrollSteps_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("part");     // a QStyle::SubControl of the scroll bar
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("label");
+    for (const char *bar : {"Bright", "Contrast"}) {
+        const QString b = QString::fromLatin1(bar);
+        QTest::addRow("%s top arrow", bar) << b << int(QStyle::SC_ScrollBarSubLine) << 0 << 10 << "+ 10";
+        QTest::addRow("%s bottom arrow", bar) << b << int(QStyle::SC_ScrollBarAddLine) << 0 << -10 << "-10";
+        QTest::addRow("%s track above thumb", bar) << b << int(QStyle::SC_ScrollBarSubPage) << 0 << 100 << "+ 100";
+        QTest::addRow("%s track below thumb", bar) << b << int(QStyle::SC_ScrollBarAddPage) << 0 << -100 << "-100";
+    }
+    QTest::newRow("top arrow near the top end") << "Bright" << int(QStyle::SC_ScrollBarSubLine) << 995 << 1000 << "+ 1000";
+    QTest::newRow("track below, near the bottom end") << "Contrast" << int(QStyle::SC_ScrollBarAddPage) << -950 << -1000 << "-1000";
+}
+
 void TstResampleDialog::scrollSteps()
 {
-    auto *scr = child<QScrollBar>("scrContrast");
-    scr->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(scr->value(), 10);
-    scr->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(scr->value(), -90);
-    QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("-90"));
-    QCOMPARE(m_dialog->contrast(), -90);
+    QFETCH(QString, bar);
+    QFETCH(int, part);
+    QFETCH(int, start);
+    QFETCH(int, expected);
+    QFETCH(QString, label);
+    m_dialog->setBeforePicture(colourful_picture());
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    auto *scr = child<QScrollBar>(qPrintable(QStringLiteral("scr") + bar));
+    scr->setValue(start);
+
+    const auto partRect = [scr](QStyle::SubControl sc) {
+        QStyleOptionSlider opt;
+        opt.initFrom(scr);
+        opt.orientation = scr->orientation();
+        opt.minimum = scr->minimum();
+        opt.maximum = scr->maximum();
+        opt.sliderPosition = scr->sliderPosition();
+        opt.sliderValue = scr->value();
+        opt.singleStep = scr->singleStep();
+        opt.pageStep = scr->pageStep();
+        opt.upsideDown = scr->invertedAppearance();
+        return scr->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, scr);
+    };
+    const QRect target = partRect(QStyle::SubControl(part));
+    QVERIFY2(!target.isEmpty(), "the scroll bar has no such part");
+    const QPoint click = target.center();
+    const int thumbBefore = partRect(QStyle::SC_ScrollBarSlider).center().y();
+
+    QTest::mouseClick(scr, Qt::LeftButton, Qt::NoModifier, click);
+    QCOMPARE(scr->value(), expected);
+    QCOMPARE(child<QLabel>(qPrintable(QStringLiteral("lbl") + bar))->text(), label);
+    QCOMPARE(bar == u"Bright" ? m_dialog->brightness() : m_dialog->contrast(), expected);
+    const int thumbAfter = partRect(QStyle::SC_ScrollBarSlider).center().y();
+    // One arrow step is a quarter of a pixel here: the thumb must not move away. A track
+    // click moves it a few pixels, towards the click.
+    const int before = std::abs(thumbBefore - click.y()), after = std::abs(thumbAfter - click.y());
+    const bool track = part == QStyle::SC_ScrollBarSubPage || part == QStyle::SC_ScrollBarAddPage;
+    if (expected != 1000 && expected != -1000)   // at an end the thumb may already touch the arrow
+        QVERIFY2(track ? after < before : after <= before,
+                 qPrintable(QStringLiteral("thumb at %1, then %2, click at %3").arg(thumbBefore).arg(thumbAfter).arg(click.y())));
+    // The preview follows the new value.
+    const int b = bar == u"Bright" ? expected : 0, c = bar == u"Bright" ? 0 : expected;
+    QCOMPARE(m_dialog->afterPicture(), reduce_to_console(colourful_picture(), DitherMethod::Nearest, b, c));
+
+    // The wheel rolled up (away from the user) raises the value as well.
+    const int valueBefore = scr->value();
+    QWheelEvent wheel(QPointF(5, 30), scr->mapToGlobal(QPointF(5, 30)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scr, &wheel);
+    QCOMPARE(scr->value() > valueBefore, valueBefore < 1000);
 }
 
 void TstResampleDialog::resetDefaults()

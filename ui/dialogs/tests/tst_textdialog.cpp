@@ -98,6 +98,8 @@ private slots:
     void typingRedrawsEachKeystroke();
     void activationSelectsStyleAndText();
     void applyPutsPreviewOnCanvas();
+    void enterApplies_data();
+    void enterApplies();
     void applyWithEmptyText();
     void cancelAndClose_data();
     void cancelAndClose();
@@ -370,6 +372,50 @@ void TstTextDialog::applyPutsPreviewOnCanvas()
     QCOMPARE(shown, expected(4));
     QVERIFY(shown != afterApply);
     QVERIFY(!dlg->result());
+}
+
+// Enter is Apply's key wherever the focus is, also right after a click on another button
+// (which takes the focus): the text at the origin the clicks left lands on the canvas.
+void TstTextDialog::enterApplies_data()
+{
+    QTest::addColumn<QString>("clicked");   // the control clicked before Enter, or empty
+    QTest::addColumn<QPoint>("origin");     // the origin when Enter is pressed
+    QTest::newRow("text box") << QString() << QPoint(10, 10);
+    QTest::newRow("after cmdDOWN") << "cmdDOWN" << QPoint(10, 11);
+    QTest::newRow("after cmdUL") << "cmdUL" << QPoint(9, 9);
+    QTest::newRow("after cmdRIGHT") << "cmdRIGHT" << QPoint(11, 10);
+    QTest::newRow("after Bold") << "chkBold" << QPoint(10, 10);
+}
+
+void TstTextDialog::enterApplies()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QPoint, origin);
+    dlg->setText(QStringLiteral("Enter"));
+    QImage shown;
+    QPoint originAtEnter;
+    bool stillOpen = false, focusFollowedClick = true;
+    drive([&] {
+        QWidget *w = modal("frmText");
+        if (!w) return false;
+        if (!clicked.isEmpty()) {
+            auto *b = child<QAbstractButton>(qPrintable(clicked));
+            QTest::mouseClick(b, Qt::LeftButton);
+            focusFollowedClick = QApplication::focusWidget() == b;
+        }
+        shown = dlg->previewImage();
+        originAtEnter = dlg->origin();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        stillOpen = dlg->isVisible();
+        if (stillOpen) child<QPushButton>("cmdCancel")->click();
+        return true;
+    });
+    const std::optional<QImage> result = dlg->run(canvas.image(), {10, 10}, Red, Yellow);
+    QVERIFY(focusFollowedClick);
+    QVERIFY2(!stillOpen, "Enter did not close the dialog");
+    QCOMPARE(originAtEnter, origin);
+    QVERIFY2(result, "Enter did not apply");
+    QCOMPARE(*result, shown);
 }
 
 void TstTextDialog::applyWithEmptyText()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a test program on a private virtual X server with a window manager (twm), where a new
+# window is shown only once the window manager has taken it over, as on a user's desktop; the
+# headless platform and a bare X server show it at once. Skips (77) without the tools.
+set -euo pipefail
+for tool in xvfb-run twm xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+done
+unset QT_QPA_PLATFORM
+# A server number of its own, so that runs beside other X tests do not race for one.
+exec xvfb-run -a -n $((200 + RANDOM % 3000)) -s "-screen 0 1024x768x24" bash -c '
+  twm >/dev/null 2>&1 & wm=$!
+  # twm is ready once it has made its own windows.
+  for _ in $(seq 100); do
+    xwininfo -root -children | grep -q "^ *[1-9][0-9]* child" && break
+    sleep 0.05
+  done
+  rc=0
+  "$@" || rc=$?
+  kill $wm 2>/dev/null || true
+  exit $rc' bash "$@"
