@@ -306,6 +306,14 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
                                             .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
                                             .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
+    // The formats that go on past a foreign pixel show it in the colour before it: say so,
+    // and how to avoid it, without changing what was written.
+    if (const int foreign = foreign_pixel_count(canvas); foreign > 0)
+        o.messages += QStringLiteral("%1Warning -- %2 not one of the 16 console colours and %3 in the colour before it; "
+                                     "--dither reduces the picture to the 16 colours.")
+                          .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "),
+                               foreign == 1 ? QStringLiteral("1 pixel is") : QStringLiteral("%1 pixels are").arg(foreign),
+                               foreign == 1 ? QStringLiteral("shows") : QStringLiteral("each shows"));
     if (result.downgrades > 0 && target.reportsDowngrades())
         o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
                           .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);

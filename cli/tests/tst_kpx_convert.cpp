@@ -69,6 +69,8 @@ private slots:
     void backgroundFillsTheRest();
     void readsMetafiles();
     void invalidColorLeavesPartialFile();
+    void foreignColoursAreCounted_data();
+    void foreignColoursAreCounted();
     void check();
     void badInput_data();
     void badInput();
@@ -161,6 +163,45 @@ void TestKpxConvert::invalidColorLeavesPartialFile()
     QCOMPARE(run({"--format", "bas23", m_dirty, path("dirty.bas")}).exitCode, 0);
 }
 
+// Foreign colours in a format that writes on past them: the file is what the export writes,
+// and standard error says how many exported pixels are foreign and that --dither reduces them.
+void TestKpxConvert::foreignColoursAreCounted_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *format : {"ans46", "pcb46", "bas46", "bas23"}) QTest::newRow(format) << format;
+}
+
+void TestKpxConvert::foreignColoursAreCounted()
+{
+    QFETCH(QString, format);
+    QImage vga = consolePicture();
+    for (const QPoint at : {QPoint(0, 0), QPoint(5, 5), QPoint(6, 5), QPoint(77, 45), QPoint(40, 20)})
+        vga.setPixel(at, qRgb(170, 0, 0));       // VGA red, not a console colour
+    vga.setPixel(78, 10, qRgb(170, 0, 0));       // outside the exported columns
+    vga.setPixel(10, 46, qRgb(170, 0, 0));       // and rows
+    QVERIFY(vga.save(path("vga.png"), "PNG"));
+    const QString out = path("vga.out");
+    const ExportFormat f = export_format_by_cli_name(format.toLatin1())->format;
+
+    Run r = run({"--format", format, path("vga.png"), out});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readAll(out), write_export(f, canvasOf(vga)).bytes);
+    QVERIFY2(r.err.contains("kpx-convert: Warning -- 5 pixels are not one of the 16 console colours"), r.err.constData());
+    QVERIFY(r.err.contains("--dither reduces"));
+
+    // One pixel; and none once reduced.
+    QImage one = consolePicture();
+    one.setPixel(3, 3, qRgb(85, 85, 0));
+    QVERIFY(one.save(path("one.png"), "PNG"));
+    r = run({"--format", format, path("one.png"), out});
+    QVERIFY2(r.err.contains("Warning -- 1 pixel is not one of the 16 console colours and shows"), r.err.constData());
+    r = run({"--dither", "none", "--format", format, path("vga.png"), out});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.err.contains("console colours"), r.err.constData());
+    // A clean picture gets no hint.
+    QVERIFY(!run({"--format", format, m_picture, out}).err.contains("console colours"));
+}
+
 void TestKpxConvert::check()
 {
     Run r = run({"--check", m_picture});
@@ -179,6 +220,14 @@ void TestKpxConvert::badInput_data()
     QTest::newRow("missing input") << QStringList{"--format", "ans23", "/nonexistent/x.bmp", "@out"} << 2 << QByteArray();
     QTest::newRow("empty input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("");
     QTest::newRow("corrupt input") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << QByteArray("BM not really");
+    // The decoder's own complaint ("JPEG datastream contains no image") is part of the one message.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        consolePicture().save(&buffer, "JPEG");
+    }
+    QTest::newRow("cut-off JPEG") << QStringList{"--format", "ans23", "@in", "@out"} << 2 << jpeg.left(300);
     {
         QByteArray bmp;
         QBuffer buffer(&bmp);

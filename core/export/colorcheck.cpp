@@ -18,6 +18,14 @@ PairedCheck paired_downgrade_check(const Canvas &canvas)
     return check;
 }
 
+int foreign_pixel_count(const Canvas &canvas)
+{
+    int count = 0;
+    for (int y = 0; y < Canvas::ExportHeight; ++y)
+        for (int x = 0; x < Canvas::ExportWidth; ++x) count += console_color_of_rgb(canvas.rgbAt(x, y)) == kInvalidColor;
+    return count;
+}
+
 QList<QPoint> downgraded_cells(const Canvas &canvas)
 {
     QList<QPoint> cells;

@@ -20,6 +20,9 @@ struct PairedCheck {
 // The scan of the paired exports without writing: the count they would report.
 PairedCheck paired_downgrade_check(const Canvas &canvas);
 
+// How many exported pixels (columns 0-77, rows 0-45) are outside the 16 colours.
+int foreign_pixel_count(const Canvas &canvas);
+
 // Every paired cell the 23-line exports would downgrade, as the canvas position of its upper
 // pixel, in export order. Unlike the exports it does not stop at a pixel outside the 16
 // colours: that cell is left out and the scan goes on.

@@ -13,10 +13,55 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace kpx {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What Qt's decoders say while they work (libpng's "Read Error", libjpeg's "Premature end of
+// JPEG file") goes to Qt's message channel and from there to standard error, beside our own
+// message. While a picture is decoded on a thread, those lines are collected instead, and the
+// reason of a failure names them. Messages of other threads pass on unchanged.
+
+thread_local QStringList *t_decoderLines = nullptr;
+QtMessageHandler g_passOn = nullptr;
+
+void collect_decoder_message(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (t_decoderLines && type != QtFatalMsg) {
+        QString line = text.trimmed();
+        for (const QLatin1String prefix : {QLatin1String("libpng error: "), QLatin1String("libpng warning: ")})
+            if (line.startsWith(prefix)) line.remove(0, prefix.size());
+        if (!line.isEmpty() && !t_decoderLines->contains(line)) t_decoderLines->append(line);
+        return;
+    }
+    if (g_passOn) g_passOn(type, context, text);
+}
+
+class DecoderMessages {
+public:
+    DecoderMessages() : m_outer(t_decoderLines)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { g_passOn = qInstallMessageHandler(collect_decoder_message); });
+        t_decoderLines = &m_lines;
+    }
+    ~DecoderMessages() { t_decoderLines = m_outer; }
+    DecoderMessages(const DecoderMessages &) = delete;
+    DecoderMessages &operator=(const DecoderMessages &) = delete;
+
+    // "reason: what the decoder said", or the reason alone.
+    QString explain(const QString &reason) const
+    {
+        return m_lines.isEmpty() ? reason : reason + QStringLiteral(": ") + m_lines.join(QStringLiteral("; "));
+    }
+
+private:
+    QStringList m_lines;
+    QStringList *m_outer;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Bitmaps, icons and the other raster formats: Qt's readers.
@@ -180,6 +225,7 @@ bool is_drawing(const QByteArray &format) { return format == "svg" || format == 
 LoadedPicture decode_raster(QImageReader &reader, Placement placement)
 {
     LoadedPicture out;
+    const DecoderMessages decoder;
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
     QSize size;
@@ -214,7 +260,7 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement)
         if (!image.isNull()) image.fill(0);
     }
     if (!reader.read(&image) || image.isNull()) {
-        const QString reason = reader.errorString();
+        const QString reason = decoder.explain(reader.errorString());
         out.error = reader.error() == QImageReader::UnsupportedFormatError
                         ? QStringLiteral("The file is not a picture that can be read.")
                         : QStringLiteral("The picture cannot be read (%1).").arg(reason);
@@ -310,6 +356,7 @@ LoadedPicture decode_metafile(const QByteArray &data, Placement placement)
     buffer.setData(output);
     buffer.open(QIODevice::ReadOnly);
     BudgetGuard guard;
+    const DecoderMessages decoder;   // a broken page has its own message
     QImageReader reader(&buffer, "png");
     QImage page;
     if (!fits_budget(reader.size()) || !reader.read(&page) || page.isNull()) {

@@ -16,4 +16,10 @@ void show_message(QWidget *parent, const QString &text);
 enum class UnsavedChoice { SaveAs, Discard, Cancel };
 UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle);
 
+// The text with a line-break chance (a zero-width space) inside every run of more than
+// `longest` characters that could not otherwise be broken, such as a long file name, so that
+// a message box wraps it instead of growing past the edge of the screen. Ordinary texts come
+// back unchanged.
+QString breakable_text(const QString &text, int longest = 40);
+
 } // namespace kpx

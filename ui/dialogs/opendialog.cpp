@@ -295,7 +295,7 @@ void OpenDialog::deleteSelected()
     }
     const QString path = selectedPath();
     QMessageBox ask(QMessageBox::Question, QString::fromLatin1(kAppTitle),
-                    path + QStringLiteral(" will be deleted.  You sure?"), QMessageBox::Yes | QMessageBox::No, this);
+                    breakable_text(path + QStringLiteral(" will be deleted.  You sure?")), QMessageBox::Yes | QMessageBox::No, this);
     ask.setObjectName(QStringLiteral("kpxQuestion"));
     if (ask.exec() != QMessageBox::Yes) return;
     QFile file(path);
