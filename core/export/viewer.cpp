@@ -1,5 +1,7 @@
 #include "core/export/viewer.h"
 
+#include "core/export/writers.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,9 +14,8 @@ namespace kpx {
 QString default_viewer_command(const char *key)
 {
     if (!key) return {};
-    if (std::strcmp(key, "ANSviewer") == 0) return QStringLiteral("THEDRAW.EXE");
-    if (std::strcmp(key, "PCBviewer") == 0) return QStringLiteral("PCBEDIT.EXE");
-    if (std::strcmp(key, "BASviewer") == 0) return QStringLiteral("VBDOS.EXE");
+    for (const ExportFormatInfo &info : export_formats())
+        if (std::strcmp(key, info.viewerKey) == 0) return QString::fromLatin1(info.defaultViewer);
     return {};
 }
 

@@ -14,17 +14,17 @@ constexpr char kInvalidFilename[] = "Invalid filename.";
 
 constexpr ExportFormatInfo kFormats[] = {
     {ExportFormat::Ansi46, "ans46", "mnuANS46", "&ANSi [46 line no loss]",
-     "Output to ANSI Code [46 line no loss]", ".ANS", "ANSviewer", "Null filename?", false, false, false},
+     "Output to ANSI Code [46 line no loss]", ".ANS", "ANSviewer", "THEDRAW.EXE", "Null filename?", false, false, false},
     {ExportFormat::Ansi23, "ans23", "mnuANS23", "&ANSi [paired pixel 23 line]",
-     "Output to ANSI Code [23 line]", ".ANS", "ANSviewer", kInvalidFilename, true, true, true},
+     "Output to ANSI Code [23 line]", ".ANS", "ANSviewer", "THEDRAW.EXE", kInvalidFilename, true, true, true},
     {ExportFormat::Bas46, "bas46", "mnuBAS46", "Visual &Basic for DOS Module/Sub... [46 line no loss]",
-     "Output to DOS Basic Subroutine [46 line no loss]", ".BAS", "BASviewer", nullptr, false, false, false},
+     "Output to DOS Basic Subroutine [46 line no loss]", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, false, false, false},
     {ExportFormat::Bas23, "bas23", "mnuBAS23", "Visual &Basic for DOS Module/Sub... [paired pixel 23 line]",
-     "Output to DOS Basic Subroutine", ".BAS", "BASviewer", nullptr, true, false, false},
+     "Output to DOS Basic Subroutine", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, true, false, false},
     {ExportFormat::Pcb46, "pcb46", "mnuPCB46", "&PCBoard @X Codes... [46 line no loss]",
-     "Output to PCBoard @X Codes [46 line no loss]", ".PCB", "PCBviewer", kInvalidFilename, false, false, false},
+     "Output to PCBoard @X Codes [46 line no loss]", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, false, false, false},
     {ExportFormat::Pcb23, "pcb23", "mnuPCB23", "&PCBoard @X Codes... [paired pixel 23 line]",
-     "Output to PCBoard @X Codes", ".PCB", "PCBviewer", kInvalidFilename, true, true, true},
+     "Output to PCBoard @X Codes", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, true, true, true},
 };
 
 // ---------------------------------------------------------------------------------------------

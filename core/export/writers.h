@@ -20,6 +20,7 @@ struct ExportFormatInfo {
     const char *dialogCaption;   // save dialog caption
     const char *extension;       // with its dot, upper case
     const char *viewerKey;       // settings key of the viewer to start
+    const char *defaultViewer;   // that setting's value when the settings file has none
     const char *emptyNameMessage; // nullptr: an empty name ends the export silently
     bool paired;                 // two pixels per cell (23 lines)
     bool stopsAtInvalidColor;    // "Invalid Color." and a partial file

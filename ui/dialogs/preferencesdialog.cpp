@@ -117,11 +117,11 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     close->setAutoDefault(false);
 
     make_label(this, "Label2", QStringLiteral(".ANS Viewer:"), twips(225, 240, 1050, 195), Qt::AlignRight);
-    m_ans = make_viewer_box(this, "txtANSViewer", QStringLiteral("THEDRAW.EXE"), twips(1305, 180, 3720, 315));
+    m_ans = make_viewer_box(this, "txtANSViewer", default_viewer_command("ANSviewer"), twips(1305, 180, 3720, 315));
     make_label(this, "Label1", QStringLiteral(".PCB Viewer:"), twips(225, 720, 1050, 255), Qt::AlignRight);
-    m_pcb = make_viewer_box(this, "txtPCBViewer", QStringLiteral("PCBEDIT.EXE"), twips(1305, 675, 3720, 315));
+    m_pcb = make_viewer_box(this, "txtPCBViewer", default_viewer_command("PCBviewer"), twips(1305, 675, 3720, 315));
     make_label(this, "Label3", QStringLiteral(".BAS Viewer:"), twips(210, 1200, 1050, 195), Qt::AlignRight);
-    m_bas = make_viewer_box(this, "txtBASViewer", QStringLiteral("VBDOS.EXE"), twips(1305, 1140, 3720, 315));
+    m_bas = make_viewer_box(this, "txtBASViewer", default_viewer_command("BASviewer"), twips(1305, 1140, 3720, 315));
     for (QLineEdit *box : {m_ans, m_pcb, m_bas})
         box->installEventFilter(this);
 
