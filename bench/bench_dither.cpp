@@ -29,10 +29,8 @@ void BenchDither::reduce_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
     QTest::addColumn<bool>("paired");
-    static const char *names[] = {"nearest", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
-    static_assert(std::size(names) == kDitherMethodCount);
     for (int m = 0; m < kDitherMethodCount; ++m)
-        QTest::newRow(names[m]) << m << 0 << 0 << false;
+        QTest::newRow(kDitherMethods[m].cliName) << m << 0 << 0 << false;
     QTest::newRow("jarvis +250/-100") << int(DitherMethod::JarvisJudiceNinke) << 250 << -100 << false;
     // Paired cells; Best must stay under 100 ms for a canvas.
     QTest::newRow("floyd paired") << int(DitherMethod::FloydSteinberg) << 0 << 0 << true;

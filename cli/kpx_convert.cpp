@@ -31,11 +31,11 @@ namespace {
 enum Exit { ExitOk = 0, ExitUsage = 1, ExitInput = 2, ExitInvalidColor = 3, ExitWrite = 4 };
 
 // The --dither names, in DitherType order.
-const QStringList kDitherNames = {
-    QStringLiteral("none"),   QStringLiteral("floyd"),     QStringLiteral("stucki"), QStringLiteral("burkes"),
-    QStringLiteral("sierra"), QStringLiteral("stevenson"), QStringLiteral("jarvis"), QStringLiteral("ordered"),
-    QStringLiteral("best"),
-};
+const QStringList kDitherNames = [] {
+    QStringList names;
+    for (const DitherMethodInfo &m : kDitherMethods) names += QString::fromLatin1(m.cliName);
+    return names;
+}();
 
 // What the command line asks for.
 struct Request {

@@ -231,9 +231,6 @@ struct Photo {
     std::vector<Lab> ref;
 };
 
-const char *kMethodNames[kDitherMethodCount] = {"nearest", "floyd", "stucki", "burkes", "sierra",
-                                                "stevenson", "jarvis", "ordered", "best"};
-
 // The picture as a paired (23-line) export shows it: every cell of two stacked pixels through
 // the paired cell rule, a downgraded cell showing its upper pixel in the normal colour.
 QImage through_ans23(const QImage &img, int *downgrades = nullptr)
@@ -403,7 +400,7 @@ int main(int argc, char **argv)
                                          {QStringLiteral("-p"), QStringLiteral("off"), QStringLiteral("--dither"), QStringLiteral("diffusion")}};
     constexpr int kChafaVariants = 4;
     std::printf("## Mean CIEDE2000 after blur (lower is better), program settings\n\n| photo |");
-    for (const char *n : kMethodNames) std::printf(" %s |", n);
+    for (const DitherMethodInfo &m : kDitherMethods) std::printf(" %s |", m.cliName);
     std::printf(" chafa | chafa diffusion | chafa -p off | chafa -p off diffusion |\n|---|");
     for (int i = 0; i < kDitherMethodCount + kChafaVariants; ++i) std::printf("---|");
     std::printf("\n");
@@ -413,7 +410,7 @@ int main(int argc, char **argv)
         std::printf("| %s |", qPrintable(p.name));
         for (int m = 0; m < kDitherMethodCount; ++m) {
             const QImage out = reduce_to_console(p.scaled, DitherMethod(m));
-            save(out, p.name + QLatin1Char('-') + QLatin1String(kMethodNames[m]));
+            save(out, p.name + QLatin1Char('-') + QLatin1String(kDitherMethods[m].cliName));
             const double s = score(p.ref, out);
             total[m] += s;
             ++counted[m];
@@ -459,7 +456,7 @@ int main(int argc, char **argv)
             pairedDown += d2;
         }
         const double k = double(photos.size());
-        std::printf("| %s | %.2f | %.2f | %d | %.2f | %d |\n", kMethodNames[m], direct / k, free / k, freeDown, paired / k, pairedDown);
+        std::printf("| %s | %.2f | %.2f | %d | %.2f | %d |\n", kDitherMethods[m].cliName, direct / k, free / k, freeDown, paired / k, pairedDown);
         std::fflush(stdout);
     }
 

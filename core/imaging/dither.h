@@ -22,6 +22,25 @@ enum class DitherMethod : int {
 };
 inline constexpr int kDitherMethodCount = 9;
 
+// Each method as the resample dialog's list shows it and as kpx-convert --dither names it,
+// in DitherMethod order.
+struct DitherMethodInfo {
+    DitherMethod method;
+    const char *caption;   // the dialog's list
+    const char *cliName;   // kpx-convert --dither
+};
+inline constexpr DitherMethodInfo kDitherMethods[kDitherMethodCount] = {
+    {DitherMethod::Nearest, "Nearest Solid Color", "none"},
+    {DitherMethod::FloydSteinberg, "Floyd Stien", "floyd"},
+    {DitherMethod::Stucki, "Stuki", "stucki"},
+    {DitherMethod::Burkes, "Burkes", "burkes"},
+    {DitherMethod::Sierra, "Sierra", "sierra"},
+    {DitherMethod::StevensonArce, "Stevenson Arce", "stevenson"},
+    {DitherMethod::JarvisJudiceNinke, "Jarvis", "jarvis"},
+    {DitherMethod::Ordered, "Ordered", "ordered"},
+    {DitherMethod::Best, "Best (slow)", "best"},
+};
+
 // Whether the reduction keeps to what a paired cell of the 23-line exports can show: two
 // stacked pixels share one cell, and a cell cannot hold two different bright colours (the
 // export would show the upper one in its normal form). With Paired, the lower pixel of every

@@ -73,11 +73,6 @@ public:
 
 constexpr int kHelpContext = 5000;
 
-const char *const kMethodCaptions[kDitherMethodCount] = {
-    "Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes", "Sierra", "Stevenson Arce", "Jarvis", "Ordered",
-    "Best (slow)",
-};
-
 // A scroll bar value as its label shows it once it has changed: "+ 250", "+ 0", "-40".
 QString value_label_text(int value)
 {
@@ -136,7 +131,7 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
     label("Label6", "Dither Type:", {111, 20, 79, 13});
     m_methods = new QButtonGroup(this);
     for (int i = 0; i < kDitherMethodCount; ++i) {
-        auto *opt = new QRadioButton(QString::fromLatin1(kMethodCaptions[i]), this);
+        auto *opt = new QRadioButton(QString::fromLatin1(kDitherMethods[i].caption), this);
         opt->setObjectName(QStringLiteral("optDitherType_%1").arg(i));
         opt->setGeometry(123, 44 + 20 * i, 120, 15);
         m_methods->addButton(opt, i);
