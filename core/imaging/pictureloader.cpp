@@ -220,6 +220,24 @@ bool bitmap_cut_short(QIODevice *device)
     return qint64(dataOffset) + needed > device->size() - start;
 }
 
+// A PNG file that ends inside a chunk or before its closing IEND chunk. libpng would stop
+// there with a line of its own on standard error; the chunk headers tell it beforehand.
+bool png_cut_short(QIODevice *device)
+{
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos(), size = device->size() - start;
+    if (!peek_at(device, start, 0, 8).startsWith("\x89PNG\r\n\x1a\n")) return false;
+    for (qint64 at = 8; at + 8 <= size;) {
+        const QByteArray head = peek_at(device, start, at, 8);
+        if (head.size() < 8) return true;
+        const qint64 end = at + 12 + qint64(get_be32(head, 0));   // length, type, data, CRC
+        if (end > size) return true;
+        if (head.mid(4, 4) == "IEND") return false;
+        at = end;
+    }
+    return true;
+}
+
 bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
 
 LoadedPicture decode_raster(QImageReader &reader, Placement placement)
@@ -233,7 +251,8 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement)
         const auto [index, realSize] = choose_icon_image(reader.device());
         reader.jumpToImage(index);
         size = realSize;
-    } else if (reader.format() == "bmp" && bitmap_cut_short(reader.device())) {
+    } else if ((reader.format() == "bmp" && bitmap_cut_short(reader.device()))
+               || (reader.format() == "png" && png_cut_short(reader.device()))) {
         out.error = QStringLiteral("The picture is cut short: the file ends before its last row.");
         return out;
     }
