@@ -69,7 +69,11 @@ bool may_write(const QString &path)
 SettingsLocation settings_location(const QString &programDir, const QString &userFolder)
 {
     const QString beside = with_trailing_separator(programDir) + QLatin1String(kSettingsFileName);
-    if (may_write(programDir) && (!QFileInfo::exists(beside) || may_write(beside)))
+    // An installed program (its help file in the install layout, not beside it) never writes
+    // into its bin folder, even for root, who may write there.
+    const bool installed = find_program_folder(ProgramFileKind::Data, QStringLiteral("KPX-32.HLP"), programDir)
+        != with_trailing_separator(programDir);
+    if (!installed && may_write(programDir) && (!QFileInfo::exists(beside) || may_write(beside)))
         return {beside, beside};
     const QString own = with_trailing_separator(userFolder) + QLatin1String(kSettingsFileName);
     return {QFileInfo::exists(own) ? own : beside, own};

@@ -41,7 +41,8 @@ struct SettingsLocation {
 };
 
 // The settings file "KPX.INI": beside the program while its folder (and the file, when there
-// is one) may be written; otherwise the user's own copy in `userFolder`. Until that copy
+// is one) may be written and the program is not an installed one (its files in the install
+// layout); otherwise the user's own copy in `userFolder`. Until that copy
 // exists, the file beside the program is read as the starting point.
 SettingsLocation settings_location(const QString &programDir, const QString &userFolder);
 

@@ -2,6 +2,7 @@
 
 #include "ui/app/mainwindow.h"
 #include "ui/common/helpwindow.h"
+#include "ui/editor/editcommands.h"
 #include "ui/app/splash.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 
@@ -75,6 +77,11 @@ void Application::start()
     connectCommands();
     bindSettings();
     m_programDir = load_settings(m_cues, m_settings);
+    // The open dialog starts in the folder of the last picture opened, else at home.
+    const QStringList recent = m_files->recentFiles();
+    const QFileInfo last(recent.value(0));
+    const QString folder = !recent.isEmpty() && last.absoluteDir().exists() ? last.absolutePath() : QDir::homePath();
+    whenOpen([folder](OpenDialog &d) { d.setFolder(folder); });
 
     m_document.setFileTitle(QStringLiteral("UNTITLED"));
 
@@ -181,6 +188,15 @@ void Application::connectCommands()
     main->setCommand(Command::Resample, [this] { resample(); });
     main->setCommand(Command::About, [this] { aboutDialog().showFromMenu(); });
     main->setCommand(Command::HelpContents, [] { send_help_key(); });
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i)
+        connect(main->action(QStringLiteral("mnuRecent_%1").arg(i)), &QAction::triggered, main, [this, i] {
+            if (m_main->mayDropChanges()) m_files->openRecent(i);
+        });
+    connect(m_files, &FileCommands::recentFilesChanged, main, [this](const QStringList &files) { showRecentFiles(files); });
+    connect(main, &MainWindow::fileDropped, main, [this](const QString &path) {
+        if (m_main->mayDropChanges()) m_files->openFile(path);
+    });
+    main->editCommands().fitToCanvas = [this] { return openDialog().fitToCanvas(); };
 }
 
 // Where each stored setting lives while the program runs. The text and open dialogs may not
@@ -211,6 +227,31 @@ void Application::bindSettings()
                                    [](TextDialog &d, int v) { d.setFontSizePosition(v); });
     m_settings.text = {[this] { return textDialog().text(); },
                        [this](const QString &v) { whenText([v](TextDialog &d) { d.setText(v); }); }};
+    // "Fit to canvas" is ticked unless the file says otherwise.
+    m_settings.fitToCanvas = {[this] { return openDialog().fitToCanvas() ? 1 : 0; }, [this](int v) {
+                                  if (v != 0 && v != 1) return false;
+                                  whenOpen([v](OpenDialog &d) { d.setFitToCanvas(v == 1); });
+                                  return true;
+                              }};
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i)
+        m_settings.recent[i] = {[this, i] { return m_files->recentFiles().value(i); },
+                                [this](const QString &v) { m_files->setRecentFiles(m_files->recentFiles() << v); }};
+}
+
+void Application::showRecentFiles(const QStringList &files)
+{
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i) {
+        QAction *entry = m_main->action(QStringLiteral("mnuRecent_%1").arg(i));
+        entry->setVisible(i < files.size());
+        if (i < files.size())
+            entry->setText(QStringLiteral("&%1 ").arg(i + 1) + QString(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    m_main->action(QStringLiteral("sepRecent"))->setVisible(!files.isEmpty());
+}
+
+bool Application::openFile(const QString &path)
+{
+    return m_files->openFile(path);
 }
 
 void Application::quit_program()

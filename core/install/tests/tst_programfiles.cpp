@@ -124,13 +124,16 @@ private slots:
         QTest::addColumn<bool>("ownExists");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("write");
-        QTest::newRow("writable folder, no file") << true << "-" << false << "beside" << "beside";
-        QTest::newRow("writable folder and file") << true << "rw" << true << "beside" << "beside";
-        QTest::newRow("writable folder, read-only file") << true << "ro" << false << "beside" << "own";
-        QTest::newRow("read-only folder, nothing yet") << false << "-" << false << "beside" << "own";
-        QTest::newRow("read-only folder, its file is the starting point") << false << "rw" << false << "beside" << "own";
-        QTest::newRow("read-only folder, own copy exists") << false << "rw" << true << "own" << "own";
-        QTest::newRow("read-only folder and file, own copy exists") << false << "ro" << true << "own" << "own";
+        QTest::addColumn<bool>("installed");   // the help file in <prefix>/share/kpx, not beside
+        QTest::newRow("writable folder, no file") << true << "-" << false << "beside" << "beside" << false;
+        QTest::newRow("writable folder and file") << true << "rw" << true << "beside" << "beside" << false;
+        QTest::newRow("writable folder, read-only file") << true << "ro" << false << "beside" << "own" << false;
+        QTest::newRow("read-only folder, nothing yet") << false << "-" << false << "beside" << "own" << false;
+        QTest::newRow("read-only folder, its file is the starting point") << false << "rw" << false << "beside" << "own" << false;
+        QTest::newRow("read-only folder, own copy exists") << false << "rw" << true << "own" << "own" << false;
+        QTest::newRow("read-only folder and file, own copy exists") << false << "ro" << true << "own" << "own" << false;
+        QTest::newRow("installed, bin writable (root)") << true << "-" << false << "beside" << "own" << true;
+        QTest::newRow("installed, own copy exists") << true << "-" << true << "own" << "own" << true;
     }
 
     void settingsLocation()
@@ -140,9 +143,14 @@ private slots:
         QFETCH(bool, ownExists);
         QFETCH(QString, read);
         QFETCH(QString, write);
+        QFETCH(bool, installed);
         QTemporaryDir tree;
         const QString bin = tree.filePath("bin"), user = tree.filePath("config/kpx");
         QDir().mkpath(bin);
+        if (installed) {
+            QDir().mkpath(tree.filePath("share/kpx"));
+            touch(tree.filePath("share/kpx/KPX-32.HLP"));
+        }
         const QString beside = QDir::toNativeSeparators(bin + "/KPX.INI");
         const QString own = QDir::toNativeSeparators(user + "/KPX.INI");
         if (besideFile != "-")
