@@ -146,9 +146,10 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     m_voice->setObjectName(QStringLiteral("chkVoice"));
     m_voice->setGeometry(twips(1395, 1800, 345, 345));
     m_voice->setChecked(true);
-    auto *voiceLabel = make_label(this, "Label5", QStringLiteral("Voice [on/off]"), twips(1170, 2220, 900, 450),
+    auto *voiceLabel = make_label(this, "Label5", QStringLiteral("Voice [on/off]"), twips(1020, 2220, 1200, 450),
                                   Qt::AlignHCenter);
-    voiceLabel->setWordWrap(true);
+    // One line, widened about the same centre: wrapped, it broke after the "/".
+    voiceLabel->setWordWrap(false);
 
     // Stored and restored only.
     m_sigTagBox = new QCheckBox(QStringLiteral("SigTaG:"), this);
