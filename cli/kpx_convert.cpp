@@ -148,9 +148,10 @@ const std::vector<OptionRow> &option_table()
              return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
          }},
         {{QStringLiteral("fit")}, {},
-         "shrink a picture larger than the exported 78 x 46 pixels to fit them,\n"
-         "keeping its proportions, before it is placed on the canvas\n"
-         "(a photo in one command: --fit --dither floyd)",
+         "shrink a picture larger than the 80 x 48 canvas to fit the exported\n"
+         "78 x 46 pixels, keeping its proportions (averaged in linear light), and\n"
+         "centre it there, as the program's \"Fit to canvas\" does; metafiles and\n"
+         "SVG are drawn at that size (a photo in one command: --fit --dither floyd)",
          [](Request &r, const QString &) { r.fit = true; return QString(); }},
         {{QStringLiteral("h"), QStringLiteral("help")}, {}, "show this help", nullptr},
     };
@@ -271,12 +272,10 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
     // A picture is never replaced by its own export, whatever names or links lead to it.
     if (!output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
         return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
-    const LoadedPicture picture = load_picture(input);
+    // The same loader and scaler as the program's Open/Import.
+    const LoadedPicture picture = load_picture(input, r.fit ? Placement::FitToArea : Placement::NaturalSize);
     if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
-
-    QImage image = picture.image;
-    if (r.fit && (image.width() > Canvas::ExportWidth || image.height() > Canvas::ExportHeight))
-        image = image.scaled(Canvas::ExportWidth, Canvas::ExportHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage &image = picture.image;
 
     Canvas canvas;
     canvas.setBackgroundColor(console_rgb(r.background));

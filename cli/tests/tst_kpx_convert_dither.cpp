@@ -5,6 +5,7 @@
 #include "core/export/writers.h"
 #include "core/imaging/dither.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -143,7 +144,8 @@ void TstKpxConvertDither::brightnessEndPoints()
 
 void TstKpxConvertDither::fitShrinksToExportedArea()
 {
-    // 200 x 100, white: kept at 2:1 it becomes 78 x 39, over the blue background.
+    // 200 x 100, white: kept at 2:1 it becomes 78 x 39, centred in the exported 78 x 46 over
+    // the blue background.
     QImage big(200, 100, QImage::Format_RGB32);
     big.fill(Qt::white);
     const QString in = m_dir.filePath(QStringLiteral("big.png"));
@@ -153,8 +155,9 @@ void TstKpxConvertDither::fitShrinksToExportedArea()
                            QStringLiteral("--background"), QStringLiteral("1"), QStringLiteral("--dither"),
                            QStringLiteral("floyd"), in, out});
     QCOMPARE(r.exitCode, 0);
-    QImage expected(78, 39, QImage::Format_RGB32);
-    expected.fill(Qt::white);
+    QImage expected(78, 46, QImage::Format_ARGB32);
+    expected.fill(Qt::transparent);
+    QPainter(&expected).fillRect(0, 3, 78, 39, Qt::white);
     Canvas canvas;
     canvas.setBackgroundColor(console_rgb(1));
     canvas.setBasePicture(expected);

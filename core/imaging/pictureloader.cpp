@@ -1,5 +1,6 @@
 #include "core/imaging/pictureloader.h"
 
+#include "core/imaging/fit.h"
 #include "core/imaging/wmfhelper/metafilerender.h"
 #include "core/install/programfiles.h"
 
@@ -219,7 +220,27 @@ bool bitmap_cut_short(QIODevice *device)
     return qint64(dataOffset) + needed > device->size() - start;
 }
 
-LoadedPicture decode_raster(QImageReader &reader)
+// A PNG file that ends inside a chunk or before its closing IEND chunk. libpng would stop
+// there with a line of its own on standard error; the chunk headers tell it beforehand.
+bool png_cut_short(QIODevice *device)
+{
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos(), size = device->size() - start;
+    if (!peek_at(device, start, 0, 8).startsWith("\x89PNG\r\n\x1a\n")) return false;
+    for (qint64 at = 8; at + 8 <= size;) {
+        const QByteArray head = peek_at(device, start, at, 8);
+        if (head.size() < 8) return true;
+        const qint64 end = at + 12 + qint64(get_be32(head, 0));   // length, type, data, CRC
+        if (end > size) return true;
+        if (head.mid(4, 4) == "IEND") return false;
+        at = end;
+    }
+    return true;
+}
+
+bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
+
+LoadedPicture decode_raster(QImageReader &reader, Placement placement)
 {
     LoadedPicture out;
     const DecoderMessages decoder;
@@ -230,11 +251,21 @@ LoadedPicture decode_raster(QImageReader &reader)
         const auto [index, realSize] = choose_icon_image(reader.device());
         reader.jumpToImage(index);
         size = realSize;
-    } else if (reader.format() == "bmp" && bitmap_cut_short(reader.device())) {
+    } else if ((reader.format() == "bmp" && bitmap_cut_short(reader.device()))
+               || (reader.format() == "png" && png_cut_short(reader.device()))) {
         out.error = QStringLiteral("The picture is cut short: the file ends before its last row.");
         return out;
     }
     if (!size.isValid()) size = reader.size();
+    // A drawing is drawn at the size it gets on the canvas.
+    FitBox drawnFitted;
+    if (placement == Placement::FitToArea && is_drawing(reader.format()) && size.isValid()) {
+        drawnFitted = fit_box(size.width(), size.height());
+        if (drawnFitted.scaled) {
+            size = QSize(drawnFitted.width, drawnFitted.height);
+            reader.setScaledSize(size);
+        }
+    }
     if (!fits_budget(size)) {
         out.error = too_large(size);
         return out;
@@ -255,6 +286,8 @@ LoadedPicture decode_raster(QImageReader &reader)
         return out;
     }
     out.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (placement == Placement::FitToArea)
+        out.image = drawnFitted.scaled ? place_in_area(out.image, drawnFitted) : fit_to_area(out.image);
     return out;
 }
 
@@ -296,7 +329,7 @@ QString metafile_failure(MetafileStatus status)
     }
 }
 
-LoadedPicture decode_metafile(const QByteArray &data)
+LoadedPicture decode_metafile(const QByteArray &data, Placement placement)
 {
     LoadedPicture out;
     // Refused here already, so that no process is started for it.
@@ -306,7 +339,9 @@ LoadedPicture decode_metafile(const QByteArray &data)
     }
     QProcess helper;
     helper.setStandardErrorFile(QProcess::nullDevice());
-    helper.start(metafile_helper(), {}, QIODevice::ReadWrite);
+    QStringList arguments;
+    if (placement == Placement::FitToArea) arguments << QStringLiteral("--fit");
+    helper.start(metafile_helper(), arguments, QIODevice::ReadWrite);
     if (!helper.waitForStarted()) {
         out.error = metafile_failure(MetafileStatus::CannotStart);
         return out;
@@ -332,7 +367,7 @@ LoadedPicture decode_metafile(const QByteArray &data)
                                      : QStringLiteral("The metafile is too large.");
         return out;
     }
-    if (status != MetafileStatus::Drawn) {
+    if (status != MetafileStatus::Drawn && status != MetafileStatus::DrawnScaled) {
         out.error = metafile_failure(status);
         return out;
     }
@@ -358,18 +393,24 @@ LoadedPicture decode_metafile(const QByteArray &data)
             line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
         }
     }
+    if (status == MetafileStatus::DrawnScaled) {
+        // Drawn at the fitted size already: only the place in the area is left to do.
+        const FitBox drawn{(kFitAreaWidth - out.image.width()) / 2, (kFitAreaHeight - out.image.height()) / 2,
+                           out.image.width(), out.image.height(), true};
+        out.image = place_in_area(out.image, drawn);
+    }
     return out;
 }
 
-LoadedPicture decode_bytes(const QByteArray &data, const QByteArray &formatHint)
+LoadedPicture decode_bytes(const QByteArray &data, const QByteArray &formatHint, Placement placement)
 {
-    if (looks_like_metafile(data)) return decode_metafile(data);
+    if (looks_like_metafile(data)) return decode_metafile(data, placement);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     BudgetGuard guard;
     QImageReader reader(&buffer, formatHint);
-    return decode_raster(reader);
+    return decode_raster(reader, placement);
 }
 
 } // namespace
@@ -382,7 +423,7 @@ QString metafile_helper()
     return program.isEmpty() ? find_program_file(ProgramFileKind::Helper, QStringLiteral("kpx-wmf")) : program;
 }
 
-LoadedPicture load_picture(const QString &path)
+LoadedPicture load_picture(const QString &path, Placement placement)
 {
     const QFileInfo info(path);
     if (!info.exists()) return {{}, QStringLiteral("The file does not exist.")};
@@ -398,19 +439,29 @@ LoadedPicture load_picture(const QString &path)
         const QByteArray data = file.readAll();
         if (data.size() != file.size())
             return {{}, QStringLiteral("The file cannot be read (%1).").arg(file.errorString())};
-        return decode_metafile(data);
+        return decode_metafile(data, placement);
     }
     BudgetGuard guard;
     QImageReader reader(&file, hint);
-    return decode_raster(reader);
+    return decode_raster(reader, placement);
 }
 
-LoadedPicture load_picture_data(const QByteArray &data, const QString &hint)
+LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Placement placement)
 {
     if (data.isEmpty()) return {{}, QStringLiteral("The file is empty.")};
     if (data.size() > kPictureByteBudget) return {{}, QStringLiteral("The file is too large.")};
     const QString format = hint.contains(QLatin1Char('.')) ? QFileInfo(hint).suffix() : hint;
-    return decode_bytes(data, format.toLower().toLatin1());
+    return decode_bytes(data, format.toLower().toLatin1(), placement);
+}
+
+QStringList readable_picture_suffixes()
+{
+    QStringList out;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) out << QString::fromLatin1(format).toLower();
+    if (!out.contains(QStringLiteral("wmf"))) out << QStringLiteral("wmf");
+    out.removeDuplicates();
+    out.sort();
+    return out;
 }
 
 } // namespace kpx

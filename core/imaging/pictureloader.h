@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace kpx {
 
@@ -21,10 +22,21 @@ struct LoadedPicture {
 // colours is taken; the transparent parts of icons and the undrawn parts of metafiles come
 // back transparent. Never allocates beyond the budget; every failure comes back as a
 // message, never as an exception or a crash.
-LoadedPicture load_picture(const QString &path);
+//
+// With Placement::FitToArea the picture comes back as the canvas gets it when fitting (see
+// fit_to_area in fit.h): one larger than the canvas is scaled down and centred in the exported
+// area.
+// Metafiles and SVG drawings are then drawn at the fitted size rather than drawn large and
+// shrunk, and the budget applies to the size they are drawn at.
+enum class Placement { NaturalSize, FitToArea };
+LoadedPicture load_picture(const QString &path, Placement placement = Placement::NaturalSize);
 // The same for bytes already in memory (the clipboard, tests, fuzzing); `hint` is a file name
 // or format whose extension helps pick the decoder.
-LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {});
+LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {},
+                                Placement placement = Placement::NaturalSize);
+
+// The formats Qt's readers offer on this machine, as lower-case file name extensions.
+QStringList readable_picture_suffixes();
 
 // Metafiles are drawn by kpx-wmf, a helper program started for each one, so that whatever a
 // broken metafile does to the drawing library ends in a message. It is looked for beside the

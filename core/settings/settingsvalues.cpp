@@ -19,6 +19,12 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::Text, "Text Tool", "Text", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::TextStyle, "Text Tool", "TextStyle", SettingRead::Number, SettingWrite::BlankNumber},
     {SettingKey::PairedCells, "KPX", "PairedCells", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::FitToCanvas, "KPX", "Fit_To_Canvas", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::Recent1, "KPX", "Recent1", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Recent2, "KPX", "Recent2", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Recent3, "KPX", "Recent3", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Recent4, "KPX", "Recent4", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Recent5, "KPX", "Recent5", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

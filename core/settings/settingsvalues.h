@@ -16,8 +16,9 @@ inline constexpr char kSettingsFileName[] = "KPX.INI";
 enum class SettingKey {
     PCBviewer, ANSviewer, BASviewer, PreviewToggle, SoundToggle, VoiceToggle, SigTag,
     SigTagToggle, Font, FontSize, Text, TextStyle, PairedCells,
+    FitToCanvas, Recent1, Recent2, Recent3, Recent4, Recent5,
 };
-inline constexpr int kSettingCount = 13;
+inline constexpr int kSettingCount = 19;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -39,7 +40,8 @@ struct SettingInfo {
 };
 
 // The keys in file order: the "Options" keys, the "Text Tool" keys, then the keys of this
-// program's own section "KPX" (settings the original file never had).
+// program's own section "KPX" (settings the original file never had): the resample dialog's
+// paired cells, the open dialog's "Fit to canvas" and the recent files.
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

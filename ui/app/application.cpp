@@ -2,6 +2,7 @@
 
 #include "ui/app/mainwindow.h"
 #include "ui/common/helpwindow.h"
+#include "ui/editor/editcommands.h"
 #include "ui/app/splash.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 
@@ -73,6 +75,10 @@ void Application::start()
     connectCommands();
     bindSettings();
     m_programDir = load_settings(m_cues, m_settings);
+    // The open dialog starts in the folder of the last picture opened, else at home.
+    const QStringList recent = m_files->recentFiles();
+    const QFileInfo last(recent.value(0));
+    m_open->setFolder(!recent.isEmpty() && last.absoluteDir().exists() ? last.absolutePath() : QDir::homePath());
 
     m_document.setFileTitle(QStringLiteral("UNTITLED"));
 
@@ -134,6 +140,15 @@ void Application::connectCommands()
     main->setCommand(Command::Resample, [this] { resample(); });
     main->setCommand(Command::About, [this] { m_about->showFromMenu(); });
     main->setCommand(Command::HelpContents, [] { send_help_key(); });
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i)
+        connect(main->action(QStringLiteral("mnuRecent_%1").arg(i)), &QAction::triggered, main, [this, i] {
+            if (m_main->mayDropChanges()) m_files->openRecent(i);
+        });
+    connect(m_files, &FileCommands::recentFilesChanged, main, [this](const QStringList &files) { showRecentFiles(files); });
+    connect(main, &MainWindow::fileDropped, main, [this](const QString &path) {
+        if (m_main->mayDropChanges()) m_files->openFile(path);
+    });
+    main->editCommands().fitToCanvas = [this] { return m_open->fitToCanvas(); };
 }
 
 // Where each stored setting lives while the program runs.
@@ -156,6 +171,31 @@ void Application::bindSettings()
     m_settings.fontSize = position([this] { return m_text->fontSizePosition(); },
                                    [this](int v) { m_text->setFontSizePosition(v); });
     m_settings.text = {[this] { return m_text->text(); }, [this](const QString &v) { m_text->setText(v); }};
+    // "Fit to canvas" is ticked unless the file says otherwise.
+    m_settings.fitToCanvas = {[this] { return m_open->fitToCanvas() ? 1 : 0; }, [this](int v) {
+                                  if (v != 0 && v != 1) return false;
+                                  m_open->setFitToCanvas(v == 1);
+                                  return true;
+                              }};
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i)
+        m_settings.recent[i] = {[this, i] { return m_files->recentFiles().value(i); },
+                                [this](const QString &v) { m_files->setRecentFiles(m_files->recentFiles() << v); }};
+}
+
+void Application::showRecentFiles(const QStringList &files)
+{
+    for (int i = 0; i < FileCommands::kRecentFiles; ++i) {
+        QAction *entry = m_main->action(QStringLiteral("mnuRecent_%1").arg(i));
+        entry->setVisible(i < files.size());
+        if (i < files.size())
+            entry->setText(QStringLiteral("&%1 ").arg(i + 1) + QString(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    m_main->action(QStringLiteral("sepRecent"))->setVisible(!files.isEmpty());
+}
+
+bool Application::openFile(const QString &path)
+{
+    return m_files->openFile(path);
 }
 
 void Application::quit_program()

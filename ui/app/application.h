@@ -28,6 +28,9 @@ public:
     void start();
     // Saves the settings, hides the main window and ends the event loop.
     void quit_program();
+    // Opens a picture file as File > Open/Import does (the command line's FILE); a file that
+    // cannot be opened is reported over the canvas as it was.
+    bool openFile(const QString &path);
 
     Document &document() { return m_document; }
     Cues &cues() { return m_cues; }
@@ -40,6 +43,7 @@ private:
     void createDialogs();
     void connectCommands();
     void bindSettings();
+    void showRecentFiles(const QStringList &files);
     // Edit > Resample and the colour-reduction notice.
     void resample();
 

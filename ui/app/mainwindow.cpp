@@ -12,9 +12,14 @@
 #include "ui/editor/tools.h"
 #include "core/export/colorcheck.h"
 #include "core/export/writers.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -135,6 +140,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     buildMenu();
     connect(m_edit, &EditCommands::saveEnabledChanged, commandAction(Command::Save), &QAction::setEnabled);
 
+    setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(26, 83);   // the client area's top-left corner lands near (26, 83) on the screen
     update_view();
@@ -314,6 +320,57 @@ void MainWindow::showCoordinates(QPoint position)
         m_coordinates->setText(text);
         m_lastCoordinates = text;
     }
+}
+
+namespace {
+
+// The first local file of a drop, if any.
+QString dropped_file(const QMimeData *mime)
+{
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+
+// Picture data of a drop (a picture dragged out of a browser), decoded within the budget.
+QImage dropped_picture(const QMimeData *mime)
+{
+    for (const QString &format : mime->formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        const LoadedPicture picture = load_picture_data(mime->data(format), format.mid(6));
+        if (picture.ok()) return picture.image;
+    }
+    return mime->hasImage() ? qvariant_cast<QImage>(mime->imageData()) : QImage();
+}
+
+bool has_picture(const QMimeData *mime)
+{
+    if (!dropped_file(mime).isEmpty() || mime->hasImage()) return true;
+    for (const QString &format : mime->formats())
+        if (format.startsWith(QLatin1String("image/"))) return true;
+    return false;
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (has_picture(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (const QString file = dropped_file(mime); !file.isEmpty()) {
+        event->acceptProposedAction();
+        emit fileDropped(file);
+        return;
+    }
+    const QImage picture = dropped_picture(mime);
+    if (picture.isNull()) return;
+    event->acceptProposedAction();
+    m_cues.play(Cue::Click);   // as Paste
+    m_edit->pastePicture(picture);
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)

@@ -72,9 +72,13 @@ public:
 
 signals:
     void noticeClicked();
+    // A picture file was dropped on the window (picture data dropped is pasted right away).
+    void fileDropped(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenu();

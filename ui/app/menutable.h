@@ -46,6 +46,13 @@ inline constexpr MenuEntry kMenu[] = {
     // The preferences and about box play their own cues (they are shown from elsewhere too).
     {.name = "mnuOptions", .parent = "mnuFile", .caption = "&Preferences...", .command = Command::Preferences},
     {.name = "sep2", .parent = "mnuFile", .caption = "-"},
+    // The recent files, shown when there are any (captions set at run time).
+    {.name = "mnuRecent_0", .parent = "mnuFile", .caption = "1", .visible = false},
+    {.name = "mnuRecent_1", .parent = "mnuFile", .caption = "2", .visible = false},
+    {.name = "mnuRecent_2", .parent = "mnuFile", .caption = "3", .visible = false},
+    {.name = "mnuRecent_3", .parent = "mnuFile", .caption = "4", .visible = false},
+    {.name = "mnuRecent_4", .parent = "mnuFile", .caption = "5", .visible = false},
+    {.name = "sepRecent", .parent = "mnuFile", .caption = "-", .visible = false},
     {.name = "mnuExit", .parent = "mnuFile", .caption = "E&xit", .command = Command::Exit, .cue = Cue::Exit},
     {.name = "mnuEdit", .parent = nullptr, .caption = "&Edit", .submenu = true},
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcut = "Ctrl+Z", .command = Command::Undo, .cue = Cue::Click},

@@ -32,6 +32,11 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::PreviewToggle: return &b.previewToggle;
     case SettingKey::SigTag: return &b.sigTag;
     case SettingKey::Text: return &b.text;
+    case SettingKey::Recent1: return &b.recent[0];
+    case SettingKey::Recent2: return &b.recent[1];
+    case SettingKey::Recent3: return &b.recent[2];
+    case SettingKey::Recent4: return &b.recent[3];
+    case SettingKey::Recent5: return &b.recent[4];
     default: return nullptr;
     }
 }
@@ -46,6 +51,7 @@ const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::FontSize: return &b.fontSize;
     case SettingKey::TextStyle: return &b.textStyle;
     case SettingKey::PairedCells: return &b.pairedCells;
+    case SettingKey::FitToCanvas: return &b.fitToCanvas;
     default: return nullptr;
     }
 }

@@ -44,6 +44,8 @@ struct SettingsBinding {
     NumberSetting textStyle;     // TextStyle: the program-wide TextStyle
     // "KPX"
     NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
+    NumberSetting fitToCanvas;   // Fit_To_Canvas: the open dialog's chkFitToCanvas
+    TextSetting recent[5];       // Recent1..Recent5: the recent files, newest first
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

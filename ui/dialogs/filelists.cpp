@@ -3,6 +3,7 @@
 #include "core/imaging/paths.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -71,6 +72,7 @@ void DriveList::refresh()
     const QSignalBlocker block(this);
     clear();
     for (const QString &root : roots) addItem(root, root);
+    addItem(QStringLiteral("Home"), QDir::toNativeSeparators(QDir::homePath()));
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);
 }
@@ -167,6 +169,23 @@ void FolderList::openItem(QListWidgetItem *item)
     if (item) setPath(item->data(Qt::UserRole).toString());
 }
 
+void FolderList::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || count() == 0) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_typed = now - m_typedAt < QApplication::keyboardInputInterval() ? m_typed + search : search;
+    m_typedAt = now;
+    // A first letter moves on to the next match; more letters refine the current one.
+    const int from = std::max(0, currentRow()) + (m_typed.size() == 1 ? 1 : 0);
+    for (int i = 0; i < count(); ++i) {
+        const int row = (from + i) % count();
+        if (item(row)->text().trimmed().startsWith(m_typed, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+}
+
 void FolderList::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -230,6 +249,15 @@ void FileList::selectFirst()
     if (count() == 0) return;
     setCurrentRow(0);
     item(0)->setSelected(true);
+}
+
+bool FileList::selectFile(const QString &name)
+{
+    const QList<QListWidgetItem *> items = findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (items.isEmpty()) return false;
+    setCurrentItem(items.first());
+    items.first()->setSelected(true);
+    return true;
 }
 
 } // namespace kpx

@@ -14,7 +14,8 @@ class DriveList : public QComboBox {
 public:
     explicit DriveList(QWidget *parent = nullptr);
 
-    // Re-reads the mounted volumes ("/" first), or shows the fixed list if one is set.
+    // Re-reads the mounted volumes ("/" first), or shows the fixed list if one is set; the
+    // user's home folder follows as the entry "Home".
     void refresh();
     // A fixed list of volume roots instead of the mounted volumes.
     void setVolumes(const QStringList &roots);
@@ -45,6 +46,10 @@ public:
     bool setPath(const QString &folder, QString *error = nullptr);
     void refresh();
 
+    // Type-ahead: the letters typed in quick succession pick the next folder whose name
+    // starts with them (the names are indented by depth; the indent does not count).
+    void keyboardSearch(const QString &search) override;
+
 signals:
     void pathChanged(const QString &path);
 
@@ -54,6 +59,8 @@ protected:
 private:
     void openItem(QListWidgetItem *item);
     QString m_path;
+    QString m_typed;
+    qint64 m_typedAt = 0;
 };
 
 class FileList : public QListWidget {
@@ -74,6 +81,8 @@ public:
     QString fileName() const;
     // Selects the first file, if any (which signals fileSelected).
     void selectFirst();
+    // Selects the file of that name; false when the list does not show it.
+    bool selectFile(const QString &name);
 
 signals:
     void pathChanged();

@@ -10,29 +10,71 @@
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace kpx {
 
 namespace {
 
 struct FileType {
+    QString entry;
+    QString pattern;
+    QString caption;
+};
+
+// The picture formats Qt reads that get an entry of their own, in list order after the three
+// Windows formats; the other formats of the machine's readers follow with a plain entry.
+struct KnownFormat {
+    const char *format;     // QImageReader's name
     const char *entry;
     const char *pattern;
     const char *caption;
 };
-
-constexpr FileType kFileTypes[] = {
-    {"BMP - Windows BitMap", "*.BMP", "Select Windows Bitmap [BMP] to Open"},
-    {"ICO - Windows Icon", "*.ICO", "Select Windows Icon [ICO] to Open"},
-    {"WMF - Windows MetaFile", "*.WMF", "Select Windows MetaFile [WMF] to Open"},
+constexpr KnownFormat kKnownFormats[] = {
+    {"png", "PNG - Portable Network Graphics", "*.PNG", "Select Portable Network Graphics [PNG] to Open"},
+    {"jpeg", "JPEG - JPEG Photo", "*.JPG;*.JPEG;*.JPE;*.JFIF", "Select JPEG Photo [JPG] to Open"},
+    {"gif", "GIF - Graphics Interchange Format", "*.GIF", "Select Graphics Interchange Format [GIF] to Open"},
+    {"webp", "WebP - WebP Picture", "*.WEBP", "Select WebP Picture [WEBP] to Open"},
+    {"tiff", "TIFF - Tagged Image File", "*.TIF;*.TIFF", "Select Tagged Image File [TIFF] to Open"},
+    {"svg", "SVG - Scalable Vector Graphics", "*.SVG;*.SVGZ", "Select Scalable Vector Graphics [SVG] to Open"},
 };
+// Reader names already covered by an entry above.
+const QStringList kCovered = {"bmp", "dib", "ico", "cur", "wmf", "png", "jpeg", "jpg", "jpe", "jfif",
+                              "gif", "webp", "tiff", "tif", "svg", "svgz"};
+
+QList<FileType> file_types()
+{
+    QList<FileType> types = {
+        {QStringLiteral("BMP - Windows BitMap"), QStringLiteral("*.BMP"), QStringLiteral("Select Windows Bitmap [BMP] to Open")},
+        {QStringLiteral("ICO - Windows Icon"), QStringLiteral("*.ICO"), QStringLiteral("Select Windows Icon [ICO] to Open")},
+        {QStringLiteral("WMF - Windows MetaFile"), QStringLiteral("*.WMF"), QStringLiteral("Select Windows MetaFile [WMF] to Open")},
+    };
+    const QStringList readable = readable_picture_suffixes();
+    for (const KnownFormat &known : kKnownFormats)
+        if (readable.contains(QLatin1String(known.format)))
+            types.append({QString::fromLatin1(known.entry), QString::fromLatin1(known.pattern), QString::fromLatin1(known.caption)});
+    for (const QString &format : readable) {
+        if (kCovered.contains(format)) continue;
+        const QString upper = format.toUpper();
+        types.append({upper + QStringLiteral(" - ") + upper + QStringLiteral(" Picture"), QStringLiteral("*.") + upper,
+                      QStringLiteral("Select %1 Picture [%1] to Open").arg(upper)});
+    }
+    QStringList all;
+    for (const FileType &type : types) all << type.pattern;
+    types.prepend({QStringLiteral("All pictures"), all.join(QLatin1Char(';')), QStringLiteral("Select a Picture to Open")});
+    return types;
+}
 
 const QString kPreviewClosed = QStringLiteral("&Preview >>");
 const QString kPreviewOpen = QStringLiteral("&Preview <<");
@@ -89,14 +131,24 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     m_preview.setBackgroundColor(document.canvas().backgroundColor());
     refreshPreview();
 
-    for (const FileType &type : kFileTypes) m_type->addItem(QString::fromLatin1(type.entry));
+    for (const FileType &type : file_types()) m_type->addItem(type.entry);
     connect(m_type, &QComboBox::currentIndexChanged, this, &OpenDialog::chooseType);
     chooseType(0);
+
+    m_pathBox = place(new QLineEdit(this), "txtPath", 8, 310, 327, 20);
+    m_pathBox->setFont(small_font());
+    m_pathBox->setPlaceholderText(QStringLiteral("Type or paste a folder or file, then Enter"));
+    m_pathBox->installEventFilter(this);
+    m_fit = place(new QCheckBox(QStringLiteral("Fit to canvas"), this), "chkFitToCanvas", 8, 334, 160, 18);
+    m_fit->setFont(small_font());
+    m_fit->setChecked(true);
+    connect(m_fit, &QCheckBox::toggled, this, &OpenDialog::fileSelected);
 
     m_drives->refresh();
     m_drives->setDriveOf(m_folders->path());
     m_driveFolders.insert(m_drives->driveOf(m_folders->path()), m_folders->path());
     m_files->setPath(m_folders->path());
+    m_pathBox->setText(m_folders->path());
     connect(m_drives, &DriveList::driveChosen, this, &OpenDialog::chooseDrive);
     connect(m_folders, &FolderList::pathChanged, this, &OpenDialog::folderChanged);
     connect(m_files, &FileList::pathChanged, m_files, &FileList::selectFirst);
@@ -114,7 +166,7 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
         showBackgroundDialog();
     });
 
-    setFixedSize(CollapsedWidth, 311);
+    setFixedSize(CollapsedWidth, DialogHeight);
     if (parent) move(parent->pos() + QPoint(80 / 15, 260 / 15));
 }
 
@@ -128,6 +180,45 @@ QString OpenDialog::selectedPath() const
 {
     const QString name = selectedFile();
     return name.isEmpty() ? QString() : join_path(m_files->path(), name);
+}
+
+QString OpenDialog::goToPath(const QString &typed)
+{
+    QString path = typed.trimmed();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
+    const QFileInfo info(QDir(folder()).absoluteFilePath(path));
+    if (path.isEmpty() || !info.exists()) return path + QStringLiteral(" does not exist.");
+    QString error;
+    if (info.isDir()) {
+        if (!m_folders->setPath(info.absoluteFilePath(), &error)) return error;
+        return {};
+    }
+    if (!m_folders->setPath(info.absolutePath(), &error)) return error;
+    if (!m_files->selectFile(info.fileName())) {
+        m_type->setCurrentIndex(0);   // "All pictures"
+        if (!m_files->selectFile(info.fileName())) return info.fileName() + QStringLiteral(" is not a picture file.");
+    }
+    fileSelected();   // also when it was selected already: the preview shows it
+    return {};
+}
+
+bool OpenDialog::fitToCanvas() const { return m_fit->isChecked(); }
+
+void OpenDialog::setFitToCanvas(bool fit) { m_fit->setChecked(fit); }
+
+bool OpenDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the path box goes to the path; it does not press OK.
+    if (watched == m_pathBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (const QString error = goToPath(m_pathBox->text()); !error.isEmpty()) show_message(this, error);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void OpenDialog::setPreviewTag(const QString &tag)
@@ -149,15 +240,17 @@ void OpenDialog::showEvent(QShowEvent *event)
 
 void OpenDialog::chooseType(int index)
 {
-    if (index < 0 || index >= int(std::size(kFileTypes))) return;
-    m_files->setPattern(QString::fromLatin1(kFileTypes[index].pattern));
-    setWindowTitle(QString::fromLatin1(kFileTypes[index].caption));
+    static const QList<FileType> types = file_types();
+    if (index < 0 || index >= types.size()) return;
+    m_files->setPattern(types[index].pattern);
+    setWindowTitle(types[index].caption);
 }
 
 void OpenDialog::chooseDrive(const QString &root)
 {
-    // A volume opens at the folder last open on it during this run, else at its root.
-    const QString remembered = m_driveFolders.value(root);
+    // A volume opens at the folder last open on it during this run, else at its root; Home
+    // opens the home folder itself.
+    const QString remembered = root == QDir::toNativeSeparators(QDir::homePath()) ? QString() : m_driveFolders.value(root);
     const QString target = !remembered.isEmpty() && folder_read_error(remembered).isEmpty() ? remembered : root;
     QString error;
     if (m_folders->setPath(target, &error)) return;
@@ -170,13 +263,15 @@ void OpenDialog::folderChanged(const QString &path)
     m_drives->setDriveOf(path);
     m_driveFolders.insert(m_drives->driveOf(path), path);
     m_files->setPath(path);
+    m_pathBox->setText(path);
     clearPreview();
 }
 
 void OpenDialog::fileSelected()
 {
     if (!previewOpen()) return;
-    const LoadedPicture picture = load_picture(selectedPath());
+    // What the canvas will get.
+    const LoadedPicture picture = load_picture(selectedPath(), placement());
     if (!picture.ok()) return;
     m_preview.setBasePicture(picture.image);
     refreshPreview();

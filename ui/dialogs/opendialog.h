@@ -4,12 +4,15 @@
 #pragma once
 
 #include "core/canvas/canvas.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QDialog>
 #include <QPointer>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace kpx {
@@ -33,6 +36,14 @@ public:
     // The selected file's name, and the full path of it; both empty when none is selected.
     QString selectedFile() const;
     QString selectedPath() const;
+    // The path box: a folder opens, a file opens its folder and is selected there (under
+    // "All pictures" when the chosen type hides it). Returns the reason when neither.
+    QString goToPath(const QString &path);
+
+    // "Fit to canvas" (chkFitToCanvas): how pictures are put on the canvas.
+    bool fitToCanvas() const;
+    void setFitToCanvas(bool fit);
+    Placement placement() const { return fitToCanvas() ? Placement::FitToArea : Placement::NaturalSize; }
 
     // The preview state as the settings keep it: "1" open, anything else closed.
     QString previewTag() const { return m_previewTag; }
@@ -46,9 +57,11 @@ public:
 
     static constexpr int ExpandedWidth = 586;
     static constexpr int CollapsedWidth = 337;
+    static constexpr int DialogHeight = 358;   // the buttons' row, then the path box and "Fit to canvas"
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void chooseType(int index);
@@ -72,6 +85,8 @@ private:
     FolderList *m_folders;
     FileList *m_files;
     QComboBox *m_type;
+    QLineEdit *m_pathBox;
+    QCheckBox *m_fit;
     QPushButton *m_previewButton;
     QLabel *m_picPreview;
     QLabel *m_imgPreview;

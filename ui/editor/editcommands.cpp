@@ -2,6 +2,7 @@
 
 #include "core/canvas/document.h"
 #include "ui/editor/editorhost.h"
+#include "core/imaging/fit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,10 +38,15 @@ void EditCommands::copy()
 
 void EditCommands::paste()
 {
-    const QImage picture = QGuiApplication::clipboard()->image();
+    pastePicture(QGuiApplication::clipboard()->image());
+}
+
+void EditCommands::pastePicture(const QImage &picture)
+{
     if (picture.isNull()) return;
-    // Only the part that can show is kept, however large the clipboard's picture.
-    m_document.edit([&](Canvas &c) { c.setBasePicture(picture); });
+    // Only the part that can show is kept, however large the picture.
+    const QImage placed = fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture;
+    m_document.edit([&](Canvas &c) { c.setBasePicture(placed); });
     m_host.update_view();
     m_host.check_colors();
 }

@@ -3,6 +3,10 @@
 
 #include <QObject>
 
+#include <functional>
+
+class QImage;
+
 namespace kpx {
 
 class Document;
@@ -21,6 +25,11 @@ public:
     void copy();
     // The clipboard's picture as the canvas's base picture; without a picture nothing changes.
     void paste();
+    // A picture (the clipboard's, or one dropped on the window) as the canvas's base picture:
+    // one larger than the canvas is fitted to it when fitToCanvas says so.
+    void pastePicture(const QImage &picture);
+    // The open dialog's "Fit to canvas"; unset means never.
+    std::function<bool()> fitToCanvas;
     // An empty canvas in the background colour, no file. One step: Undo brings the picture back.
     void new_image();
 

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -66,13 +68,12 @@ QString FileCommands::startFolder() const { return m_open.folder(); }
 // ---------------------------------------------------------------------------------------------
 // Open/Import
 
-// Loads the open dialog's selected file onto the canvas; returns the reason on failure.
-QString FileCommands::loadSelected()
+// Loads a picture file onto the canvas; returns the reason on failure.
+QString FileCommands::load(const QString &path)
 {
-    const QString name = m_open.selectedFile();
-    if (name.isEmpty()) return QStringLiteral("No file is selected.");
-    const QString path = m_open.selectedPath();
-    const LoadedPicture picture = load_picture(path);
+    if (path.isEmpty()) return QStringLiteral("No file is selected.");
+    const QString name = QFileInfo(path).fileName();
+    const LoadedPicture picture = load_picture(path, m_open.placement());
     if (!picture.ok()) return picture.error;
 
     m_document.edit([&](Canvas &c) { c.setBasePicture(picture.image); });
@@ -87,6 +88,7 @@ QString FileCommands::loadSelected()
     }
     m_document.setFileTitle(name.left(std::max<qsizetype>(0, name.size() - 4)));
     m_document.markSaved();
+    remember(path);
     return {};
 }
 
@@ -94,11 +96,51 @@ void FileCommands::openImport()
 {
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
     while (m_open.exec() == QDialog::Accepted) {
-        const QString error = loadSelected();
+        const QString error = load(m_open.selectedPath());
         if (error.isEmpty()) break;
         show_message(m_parent, QStringLiteral("Error. ") + error);
     }
     check_colors();
+}
+
+bool FileCommands::openFile(const QString &path)
+{
+    const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    const QString error = load(absolute);
+    if (!error.isEmpty()) show_message(m_parent, QStringLiteral("Error. ") + error);
+    else m_open.setFolder(QFileInfo(absolute).absolutePath());
+    check_colors();
+    return error.isEmpty();
+}
+
+void FileCommands::openRecent(int index)
+{
+    if (index < 0 || index >= m_recent.size()) return;
+    const QString path = m_recent[index];
+    if (!QFileInfo(path).isFile()) {
+        m_recent.removeAt(index);
+        emit recentFilesChanged(m_recent);
+        show_message(m_parent, path + QStringLiteral(" is no longer there; it is taken off the list."));
+        return;
+    }
+    openFile(path);
+}
+
+void FileCommands::setRecentFiles(const QStringList &files)
+{
+    m_recent.clear();
+    for (const QString &file : files)
+        if (!file.trimmed().isEmpty() && !m_recent.contains(file) && m_recent.size() < kRecentFiles) m_recent << file;
+    emit recentFilesChanged(m_recent);
+}
+
+void FileCommands::remember(const QString &path)
+{
+    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QStringList files = m_recent;
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    setRecentFiles(files);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,6 +41,12 @@ public:
     void setViewerCommand(ViewerCommand viewerCommand);
 
     void openImport();                  // mnuOpen
+    // Opens a picture file as Open/Import does (the dialog's "Fit to canvas" included): the
+    // command line, a file dropped on the main window, the recent files. A file that cannot
+    // be loaded is reported and leaves the canvas as it was. Returns whether it was opened.
+    bool openFile(const QString &path);
+    // The recent files entry `index`: a file that is gone is reported and taken off the list.
+    void openRecent(int index);
     bool saveAs();                      // mnuSaveAs; true when the bitmap was written
     void exportTo(ExportFormat format); // the Export submenu
     void checkColors();                 // mnuCheckColors
@@ -60,15 +66,22 @@ public:
     // The save dialog, created on first use; it is destroyed when the user closes its window.
     SaveDialog *saveDialog();
 
+    // The last pictures opened, newest first, at most kRecentFiles.
+    static constexpr int kRecentFiles = 5;
+    QStringList recentFiles() const { return m_recent; }
+    void setRecentFiles(const QStringList &files);
+
 signals:
     void saveEntryEnabled(bool enabled);          // mnuSave
     void noticeVisibilityChanged(bool visible);   // imgDitherNeeded
+    void recentFilesChanged(const QStringList &files);
 
 private:
     // Shows the save dialog for a command: the name chosen, nothing when the user cancelled.
     std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal);
     QString startFolder() const;
-    QString loadSelected();
+    QString load(const QString &path);
+    void remember(const QString &path);
 
     Document &m_document;
     Cues &m_cues;
@@ -76,6 +89,7 @@ private:
     OpenDialog &m_open;
     ViewerCommand m_viewerCommand;
     QPointer<SaveDialog> m_save;
+    QStringList m_recent;
     QPointer<PreviewWindow> m_preview;
     QString m_openedPicture;   // the file the canvas was last loaded from
 };

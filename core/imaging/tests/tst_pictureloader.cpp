@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include <sys/stat.h>
 
 using namespace kpx;
 
@@ -190,19 +195,25 @@ private slots:
     }
 
     // A bitmap whose file ends before its last row is refused (the reader would fill the rest
-    // with black); one with all its rows, or more bytes than needed, is read.
+    // with black); one with all its rows, or more bytes than needed, is read. A PNG cut short is
+    // refused with the same message and nothing of the decoder's own on standard error.
     void truncatedBitmapRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("ok");
         QImage picture(127, 64, QImage::Format_RGB32);
         picture.fill(qRgb(170, 0, 0));
-        QByteArray bmp;
-        {
-            QBuffer buffer(&bmp);
+        QByteArray bmp, png;
+        for (auto [bytes, format] : {std::pair{&bmp, "BMP"}, std::pair{&png, "PNG"}}) {
+            QBuffer buffer(bytes);
             buffer.open(QIODevice::WriteOnly);
-            QVERIFY(picture.save(&buffer, "BMP"));
+            QVERIFY(picture.save(&buffer, format));
         }
+        QTest::newRow("png whole") << png << true;
+        QTest::newRow("png trailing bytes") << png + QByteArray(100, '\0') << true;
+        QTest::newRow("png cut in its data") << png.left(png.size() / 2) << false;
+        QTest::newRow("png without IEND") << png.left(png.size() - 12) << false;
+        QTest::newRow("png signature only") << png.left(8) << false;
         QTest::newRow("whole") << bmp << true;
         QTest::newRow("trailing bytes") << bmp + QByteArray(100, '\0') << true;
         QTest::newRow("cut to 2000 bytes") << bmp.left(2000) << false;
@@ -223,12 +234,25 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
-        const QString path = m_dir.filePath(QStringLiteral("cut.bmp"));
+        const bool isPng = file.startsWith("\x89PNG");
+        const QString path = m_dir.filePath(isPng ? QStringLiteral("cut.png") : QStringLiteral("cut.bmp"));
         QVERIFY(write_file(path, file));
-        for (const LoadedPicture &picture : {load_picture(path), load_picture_data(file, QStringLiteral("cut.bmp"))}) {
+        // Standard error goes to a file while the pictures load.
+        const QString errPath = m_dir.filePath(QStringLiteral("stderr.txt"));
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int err = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        const LoadedPicture pictures[] = {load_picture(path), load_picture_data(file, QFileInfo(path).fileName())};
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(err);
+        for (const LoadedPicture &picture : pictures) {
             QCOMPARE(picture.ok(), ok);
             if (!ok) QCOMPARE(picture.error, QStringLiteral("The picture is cut short: the file ends before its last row."));
         }
+        QCOMPARE(read_all(errPath), QByteArray());
     }
 
     // Metafiles come out at the size their header gives at 96 dots per inch; what they do not

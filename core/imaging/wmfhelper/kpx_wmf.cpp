@@ -1,5 +1,6 @@
 // kpx-wmf: draws the metafile on standard input and writes the page to standard output as
-// PNG; the exit code says how it went (see metafilerender.h). Started by the picture loader
+// PNG; the exit code says how it went (see metafilerender.h). With --fit, a metafile larger
+// than the canvas is drawn at its fitted size in the exported area. Started by the picture loader
 // for each metafile, and given little: an address space that holds one page of the budget
 // with room for the reader, a few seconds of processor time, no core file.
 #include "core/imaging/picturebudget.h"
@@ -32,8 +33,9 @@ bool write_all(const std::string &bytes)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool fit = argc > 1 && std::string(argv[1]) == "--fit";
     using kpx::MetafileStatus;
     constexpr long long budget = kpx::kPictureByteBudget;
     limit(RLIMIT_CORE, 0);
@@ -51,8 +53,10 @@ int main()
         if (input.size() > std::size_t(budget)) return int(MetafileStatus::TooLarge);
     }
     const kpx::MetafileResult result = kpx::render_metafile(
-        reinterpret_cast<const unsigned char *>(input.data()), input.size(), budget, kpx::kMetafileTimeLimitMs);
-    if (result.status == MetafileStatus::Drawn && !write_all(result.png)) return int(MetafileStatus::Damaged);
+        reinterpret_cast<const unsigned char *>(input.data()), input.size(), budget, kpx::kMetafileTimeLimitMs, fit);
+    if ((result.status == MetafileStatus::Drawn || result.status == MetafileStatus::DrawnScaled)
+        && !write_all(result.png))
+        return int(MetafileStatus::Damaged);
     if (result.status == MetafileStatus::TooLarge
         && !write_all(std::to_string(result.width) + ' ' + std::to_string(result.height)))
         return int(MetafileStatus::Damaged);

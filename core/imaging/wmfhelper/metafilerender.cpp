@@ -1,5 +1,7 @@
 #include "core/imaging/wmfhelper/metafilerender.h"
 
+#include "core/imaging/fitgeometry.h"
+
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <libwmf/gd/gd.h>
@@ -76,7 +78,8 @@ MetafileStatus status_of(wmf_error_t error)
 
 } // namespace
 
-MetafileResult render_metafile(const unsigned char *data, std::size_t size, long long pageBudget, int timeLimitMs)
+MetafileResult render_metafile(const unsigned char *data, std::size_t size, long long pageBudget, int timeLimitMs,
+                               bool fit)
 {
     MetafileResult out;
     if (!metafile_header_sane(data, size)) return out;
@@ -120,13 +123,19 @@ MetafileResult render_metafile(const unsigned char *data, std::size_t size, long
     out.status = status_of(error);
     out.width = width;
     out.height = height;
+    const FitBox box = fit_box(width, height);
+    const bool scaled = fit && box.scaled;
+    if (scaled) {
+        width = unsigned(box.width);
+        height = unsigned(box.height);
+    }
     if (error == wmf_E_None) {
         if (width == 0 || height == 0) {
             out.status = MetafileStatus::NoSize;
         } else if ((unsigned long long)width * height * 4 > (unsigned long long)pageBudget) {
             out.status = MetafileStatus::TooLarge;
         } else {
-            // Drawn at its own size: the whole drawing maps onto the page.
+            // The whole drawing maps onto the page, at its own size or the fitted one.
             device->bbox = bbox;
             device->width = width;
             device->height = height;
@@ -136,6 +145,7 @@ MetafileResult render_metafile(const unsigned char *data, std::size_t size, long
             if (error == wmf_E_None && player.pngTooLarge) out.status = MetafileStatus::TooLarge;
             else if (error == wmf_E_None && player.png.empty()) out.status = MetafileStatus::DrawsNothing;
             else if (error == wmf_E_None) out.png = std::move(player.png);
+            if (out.status == MetafileStatus::Drawn && scaled) out.status = MetafileStatus::DrawnScaled;
         }
     }
     if (opened) wmf_mem_close(api);

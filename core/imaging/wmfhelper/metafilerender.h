@@ -15,6 +15,7 @@ namespace kpx {
 // broke the reader.
 enum class MetafileStatus : int {
     Drawn = 0,          // standard output holds the page as PNG
+    DrawnScaled = 1,    // the same, drawn smaller to fit the area asked for
     Damaged = 10,       // not a metafile, or a broken one
     CutShort = 11,
     NoSize = 12,
@@ -46,7 +47,10 @@ inline bool metafile_header_sane(const unsigned char *data, std::size_t size)
 }
 
 // Draws the metafile at the size its header gives, at 96 dots per inch, when its page fits in
-// `pageBudget` bytes (4 per pixel) and the drawing takes at most `timeLimitMs`.
-MetafileResult render_metafile(const unsigned char *data, std::size_t size, long long pageBudget, int timeLimitMs);
+// `pageBudget` bytes (4 per pixel) and the drawing takes at most `timeLimitMs`. With `fit`, a
+// metafile larger than the canvas is drawn at the size fit_box gives it there
+// (status DrawnScaled), and the budget applies to that size.
+MetafileResult render_metafile(const unsigned char *data, std::size_t size, long long pageBudget, int timeLimitMs,
+                               bool fit = false);
 
 } // namespace kpx

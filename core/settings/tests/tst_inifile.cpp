@@ -23,7 +23,14 @@ const QByteArray kExample =
     "Font=12\r\n"
     "FontSize=4\r\n"
     "Text=HELLO\r\n"
-    "TextStyle= 3\r\n";
+    "TextStyle= 3\r\n"
+    "[KPX]\r\n"
+    "Fit_To_Canvas=0\r\n"
+    "Recent1=/home/me/My Pictures/cat.jpg\r\n"
+    "Recent2=/tmp/logo.bmp\r\n"
+    "Recent3=\r\n"
+    "Recent4=\r\n"
+    "Recent5=\r\n";
 
 QString valueOf(const IniFile &f, const char *section, const char *key)
 {
@@ -51,6 +58,9 @@ private slots:
         QCOMPARE(read_setting(read, SettingKey::Font)->number, 12);
         QCOMPARE(read_setting(read, SettingKey::Text)->text, QStringLiteral("HELLO"));
         QCOMPARE(read_setting(read, SettingKey::TextStyle)->number, 3);
+        QCOMPARE(read_setting(read, SettingKey::FitToCanvas)->number, 0);
+        QCOMPARE(read_setting(read, SettingKey::Recent1)->text, QStringLiteral("/home/me/My Pictures/cat.jpg"));
+        QVERIFY(!read_setting(read, SettingKey::Recent3));   // empty: as if missing
 
         // The same values written into an empty document give the same bytes.
         IniFile written;
@@ -75,6 +85,12 @@ private slots:
             case SettingKey::Text: value = written_text(info.key, QStringLiteral("  HELLO ")); break;
             case SettingKey::TextStyle: value = written_number(info.key, 3); break;
             case SettingKey::PairedCells: continue;   // our own section, not in the original file
+            case SettingKey::FitToCanvas: value = written_number(info.key, 0); break;
+            case SettingKey::Recent1: value = written_text(info.key, QStringLiteral(" /home/me/My Pictures/cat.jpg ")); break;
+            case SettingKey::Recent2: value = written_text(info.key, QStringLiteral("/tmp/logo.bmp")); break;
+            case SettingKey::Recent3: case SettingKey::Recent4: case SettingKey::Recent5:
+                value = written_text(info.key, QString());
+                break;
             }
             written.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
         }

@@ -7,7 +7,18 @@
 #include "ui/dialogs/textdialog.h"
 #include "ui/dialogs/resampledialog.h"
 
+#include "core/canvas/canvas.h"
+#include "ui/editor/editcommands.h"
+#include "ui/dialogs/tests/dialogdriver.h"
+
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -57,6 +68,10 @@ private slots:
     void startsWithDialogsHidden();
     void textToolRunsTheTextDialog();
     void noticeAndMenuOpenTheResampleDialog();
+    // Before the cue rows, whose dialog watchers can outlive their row.
+    void recentFilesAndFitFromTheSettingsFile();
+    void dragAndDrop();
+    void commandLine();
     void cues_data();
     void cues();
     void settingsFileFillsTheDialogsAndIsWrittenBack();
@@ -226,6 +241,8 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
+    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
+    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 
@@ -267,6 +284,128 @@ void TestApplication::splashPaintedBeforeSettingsLoad()
     QCOMPARE(m_app->mainWindow().findChild<TextDialog *>("frmText")->text(), QString("LOADED"));
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(w->objectName() != u"frmStart" || !w->isVisible());
+}
+
+// "Fit to canvas" and the recent files come back from the settings file; the File menu lists
+// the files and the open dialog starts in the folder of the newest one.
+void TestApplication::recentFilesAndFitFromTheSettingsFile()
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("shot.png");
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 85));
+    QVERIFY(image.save(picture));
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[KPX]\r\nFit_To_Canvas=0\r\nRecent1=" + picture.toUtf8() + "\r\nRecent2=/nowhere/gone.bmp\r\n");
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    MainWindow &w = m_app->mainWindow();
+    auto *open = w.findChild<OpenDialog *>("frmLoadBMP");
+    QVERIFY(!open->fitToCanvas());
+    QCOMPARE(open->folder(), dir.path());
+    QVERIFY(w.action("mnuRecent_0")->isVisible());
+    QCOMPARE(w.action("mnuRecent_0")->text(), "&1 " + picture);
+    QCOMPARE(w.action("mnuRecent_1")->text(), QString("&2 /nowhere/gone.bmp"));
+    QVERIFY(!w.action("mnuRecent_2")->isVisible());
+
+    ModalDriver driver;
+    driver.run({driver.message()});
+    w.action("mnuRecent_1")->trigger();
+    QVERIFY(driver.done());
+    QCOMPARE(driver.messages, QStringList{"/nowhere/gone.bmp is no longer there; it is taken off the list."});
+    QVERIFY(!w.action("mnuRecent_1")->isVisible());
+
+    w.action("mnuRecent_0")->trigger();   // unticked: natural size from the top-left corner
+    QCOMPARE(w.windowTitle(), "KPX [" + picture + "]");
+    QCOMPARE(m_app->document().canvas().rgbAt(79, 47), qRgb(255, 255, 85));
+}
+
+// A picture file dropped on the main window opens; picture data dropped (from a browser) is
+// pasted, fitted as "Fit to canvas" says; text is not taken.
+void TestApplication::dragAndDrop()
+{
+    MainWindow &w = m_app->mainWindow();
+    QTemporaryDir dir;
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(qRgb(85, 255, 255));
+    const QString file = dir.filePath("dropped.png");
+    QVERIFY(wide.save(file));
+
+    auto drop = [&w](QMimeData *mime) {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &dropped);
+        return true;
+    };
+    QMimeData text;
+    text.setText("not a picture");
+    QVERIFY(!drop(&text));
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    QVERIFY(drop(&files));
+    QCOMPARE(w.windowTitle(), "KPX [" + file + "]");
+    QCOMPARE(m_app->document().canvas().rgbAt(40, 0), qRgb(0, 0, 0));        // fitted: 78 x 26, centred
+    QCOMPARE(m_app->document().canvas().rgbAt(40, 20), qRgb(85, 255, 255));
+    QVERIFY(m_app->document().canUndo());
+
+    m_app->mainWindow().editCommands().new_image();
+    QImage tall(50, 200, QImage::Format_RGB32);
+    tall.fill(qRgb(255, 85, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(tall.save(&buffer, "PNG"));
+    QMimeData data;
+    data.setData("image/png", png);
+    QVERIFY(drop(&data));
+    QCOMPARE(w.windowTitle(), QString("KPX [Untitled]"));                // pasted, not opened
+    QCOMPARE(m_app->document().canvas().rgbAt(0, 20), qRgb(0, 0, 0));        // fitted: 12 x 46 at column 33
+    QCOMPARE(m_app->document().canvas().rgbAt(38, 20), qRgb(255, 85, 255));
+
+    // Paste follows the same setting; unticked, the picture is cut at the canvas as always.
+    w.findChild<OpenDialog *>("frmLoadBMP")->setFitToCanvas(false);
+    QGuiApplication::clipboard()->setImage(tall);
+    w.action("mnuPaste")->trigger();
+    QCOMPARE(m_app->document().canvas().rgbAt(0, 20), qRgb(255, 85, 255));
+}
+
+// The command line's FILE opens as Open/Import does; a bad one gives the usual message over
+// an empty canvas. --help and --version print and end.
+void TestApplication::commandLine()
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.jpg");
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a photo at all");
+    }
+    ModalDriver driver;
+    driver.run({driver.message()});
+    QVERIFY(!m_app->openFile(bad));
+    QVERIFY(driver.done());
+    QCOMPARE(driver.messages, QStringList{"Error. The file is not a picture that can be read."});
+    QCOMPARE(m_app->document().canvas().image(), Canvas().image());
+    QCOMPARE(m_app->mainWindow().windowTitle(), QString("KPX [Untitled]"));
+
+    const QString kpx = qEnvironmentVariable("KPX_BIN_DIR") + "/kpx";
+    for (const char *option : {"--version", "--help"}) {
+        QProcess p;
+        p.start(kpx, {QString::fromLatin1(option)});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (QByteArray(option) == "--version") QVERIFY2(out.startsWith("KPX ") && out.count('.') >= 2, qPrintable(out));
+        else QVERIFY2(out.contains("FILE") && out.contains("--version"), qPrintable(out));
+    }
 }
 
 QTEST_MAIN(TestApplication)

@@ -11,6 +11,7 @@
 #include "ui/dialogs/savedialog.h"
 #include "ui/dialogs/tests/dialogdriver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -25,7 +26,16 @@ using namespace kpx;
 namespace {
 
 // The shared sample corpus beside the project, where there is one.
-const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+// The shared sample corpus: a "shared/corpus" folder beside the source tree or one above it
+// (worktrees sit a level deeper).
+QString corpus_dir()
+{
+    QDir dir(qEnvironmentVariable("KPX_SOURCE_DIR"));
+    for (int up = 0; up < 3 && dir.cdUp(); ++up)
+        if (dir.exists(QStringLiteral("shared/corpus"))) return dir.filePath(QStringLiteral("shared/corpus"));
+    return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+}
+const QString kCorpus = corpus_dir();
 
 QStringList texts(const QListWidget *list)
 {
@@ -42,11 +52,11 @@ void select_file(FileList *list, const QString &name)
     items.first()->setSelected(true);
 }
 
-QImage canvas_with(const QString &path, QRgb background = qRgb(0, 0, 0))
+QImage canvas_with(const QString &path, QRgb background = qRgb(0, 0, 0), Placement placement = Placement::NaturalSize)
 {
     Canvas c;
     c.setBackgroundColor(background);
-    c.setBasePicture(load_picture(path).image);
+    c.setBasePicture(load_picture(path, placement).image);
     return c.image();
 }
 
@@ -91,13 +101,22 @@ private slots:
         Document doc;
         OpenDialog dialog(cues, doc, nullptr);
         QCOMPARE(dialog.property("helpContextId").toInt(), 6000);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Windows Bitmap [BMP] to Open"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select a Picture to Open"));
         auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
         auto *folders = dialog.findChild<FolderList *>(QStringLiteral("Dir1"));
         auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cboFileType"));
         QVERIFY(files && folders && type && dialog.findChild<DriveList *>(QStringLiteral("Drive1")));
-        QCOMPARE(type->count(), 3);
-        QCOMPARE(type->itemText(2), QStringLiteral("WMF - Windows MetaFile"));
+        // "All pictures" first, then the three Windows formats as they always were, then the
+        // formats of the machine's readers.
+        QStringList entries;
+        for (int i = 0; i < type->count(); ++i) entries << type->itemText(i);
+        QCOMPARE(entries.mid(0, 4), (QStringList{"All pictures", "BMP - Windows BitMap", "ICO - Windows Icon", "WMF - Windows MetaFile"}));
+        for (const char *entry : {"PNG - Portable Network Graphics", "JPEG - JPEG Photo", "GIF - Graphics Interchange Format",
+                                  "WebP - WebP Picture", "TIFF - Tagged Image File", "SVG - Scalable Vector Graphics"})
+            QVERIFY2(entries.indexOf(QLatin1String(entry)) > 3, entry);
+        QCOMPARE(type->currentIndex(), 0);
+        type->setCurrentIndex(1);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Windows Bitmap [BMP] to Open"));
 
         dialog.setFolder(m_dir);
         QCOMPARE(dialog.folder(), m_dir);
@@ -108,10 +127,12 @@ private slots:
         QVERIFY(texts(folders).contains(QStringLiteral("trap.bmp")));
         QVERIFY(texts(folders).contains(QStringLiteral("sub")));
 
-        type->setCurrentIndex(1);
+        type->setCurrentIndex(2);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Windows Icon [ICO] to Open"));
         QCOMPARE(texts(files), QStringList{"arrow.ico"});
         QVERIFY(dialog.selectedFile().isEmpty());   // re-filtering selects nothing
+        type->setCurrentIndex(0);
+        QCOMPARE(texts(files), (QStringList{"arrow.ico", "logo.bmp", "other.Bmp", "PIC.BMP"}));   // not readme.txt
 
         // Opening a subfolder through the list (double-click or Enter).
         const QList<QListWidgetItem *> sub = folders->findItems(QStringLiteral("sub"), Qt::MatchEndsWith);
@@ -120,6 +141,110 @@ private slots:
         QTest::keyClick(folders, Qt::Key_Return);
         QCOMPARE(dialog.folder(), m_dir + QStringLiteral("/sub"));
         QVERIFY(dialog.isHidden());   // Enter opened the folder, it did not press OK
+    }
+
+    // The path box: a folder opens, a file opens its folder and is selected (switching to
+    // "All pictures" when the chosen type hides it), anything else is reported; Enter in the
+    // box does not press OK.
+    void pathBox()
+    {
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
+        auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("txtPath"));
+        auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cboFileType"));
+        QVERIFY(box);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        box->setText(m_dir + QStringLiteral("/sub"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(dialog.folder(), m_dir + QStringLiteral("/sub"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(box->text(), m_dir + QStringLiteral("/sub"));
+
+        type->setCurrentIndex(1);   // bitmaps only
+        box->setText(QStringLiteral("  ") + m_dir + QStringLiteral("/arrow.ico  "));
+        QTest::keyClick(box, Qt::Key_Enter);
+        QCOMPARE(dialog.folder(), m_dir);
+        QCOMPARE(type->currentIndex(), 0);
+        QCOMPARE(dialog.selectedFile(), QStringLiteral("arrow.ico"));
+        QVERIFY(dialog.isVisible());
+
+        box->setText(QStringLiteral("PIC.BMP"));   // relative to the open folder
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(dialog.selectedFile(), QStringLiteral("PIC.BMP"));
+
+        ModalDriver driver;
+        driver.run({driver.message()});
+        box->setText(m_dir + QStringLiteral("/nothing here"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.messages, QStringList{m_dir + QStringLiteral("/nothing here does not exist.")});
+        QCOMPARE(dialog.folder(), m_dir);
+        QVERIFY(dialog.isVisible());
+        dialog.hide();
+    }
+
+    // Type-ahead in both lists; the folders' indent does not count.
+    void typeAhead()
+    {
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
+        dialog.setFolder(m_dir);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
+        auto *folders = dialog.findChild<FolderList *>(QStringLiteral("Dir1"));
+        QTest::keyClicks(files, QStringLiteral("pi"));
+        QCOMPARE(dialog.selectedFile(), QStringLiteral("PIC.BMP"));
+        QTest::keyClicks(folders, QStringLiteral("su"));
+        QVERIFY(folders->currentItem());
+        QCOMPARE(folders->currentItem()->text().trimmed(), QStringLiteral("sub"));
+        QTest::keyClick(folders, Qt::Key_Return);
+        QCOMPARE(dialog.folder(), m_dir + QStringLiteral("/sub"));
+        dialog.hide();
+    }
+
+    // The volume list ends in "Home", which opens the home folder itself.
+    void homeEntry()
+    {
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
+        dialog.setFolder(m_dir);
+        auto *drives = dialog.findChild<DriveList *>(QStringLiteral("Drive1"));
+        const int home = drives->findText(QStringLiteral("Home"));
+        QVERIFY(home >= 0);
+        QCOMPARE(home, drives->count() - 1);
+        drives->setCurrentIndex(home);
+        emit drives->activated(home);
+        QCOMPARE(dialog.folder(), QDir::toNativeSeparators(QDir::homePath()));
+    }
+
+    // "Fit to canvas" starts ticked; the preview shows what the canvas will get, and follows
+    // the box.
+    void fitToCanvasPreview()
+    {
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
+        auto *fit = dialog.findChild<QCheckBox *>(QStringLiteral("chkFitToCanvas"));
+        QVERIFY(fit && fit->isChecked());
+        QCOMPARE(fit->text(), QStringLiteral("Fit to canvas"));
+        QImage big(200, 200, QImage::Format_RGB32);
+        big.fill(qRgb(255, 255, 255));
+        QVERIFY(big.save(m_dir + QStringLiteral("/sub/big.png")));
+        dialog.setPreviewTag(QStringLiteral("1"));
+        dialog.setFolder(m_dir + QStringLiteral("/sub"));
+        QVERIFY(dialog.goToPath(m_dir + QStringLiteral("/sub/big.png")).isEmpty());
+        QCOMPARE(dialog.previewImage().pixel(0, 0), qRgb(0, 0, 0));         // fitted: 46 x 46, centred
+        QCOMPARE(dialog.previewImage().pixel(39, 23), qRgb(255, 255, 255));
+        fit->setChecked(false);
+        QCOMPARE(dialog.previewImage().pixel(0, 0), qRgb(255, 255, 255));   // natural size
+        QCOMPARE(dialog.placement(), Placement::NaturalSize);
+        QFile::remove(m_dir + QStringLiteral("/sub/big.png"));
     }
 
     void previewPane()
@@ -140,7 +265,8 @@ private slots:
         QCOMPARE(dialog.width(), int(OpenDialog::ExpandedWidth));
         QCOMPARE(dialog.previewImage(), empty);   // opening shows nothing until a selection
         select_file(files, QStringLiteral("PIC.BMP"));
-        QCOMPARE(dialog.previewImage(), canvas_with(m_dir + QStringLiteral("/PIC.BMP")));
+        // What the canvas will get: "Fit to canvas" is ticked.
+        QCOMPARE(dialog.previewImage(), canvas_with(m_dir + QStringLiteral("/PIC.BMP"), qRgb(0, 0, 0), Placement::FitToArea));
 
         dialog.setFolder(m_dir + QStringLiteral("/sub"));
         QCOMPARE(dialog.previewImage(), empty);   // a new folder clears the preview

@@ -10,14 +10,17 @@
 #include "ui/dialogs/filelists.h"
 #include "ui/dialogs/opendialog.h"
 #include "core/imaging/pictureloader.h"
+#include "ui/dialogs/resampledialog.h"
 #include "ui/dialogs/savedialog.h"
 #include "ui/dialogs/tests/dialogdriver.h"
 #include "ui/export/previewwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,8 +32,16 @@ using namespace kpx;
 
 namespace {
 
-// The shared sample corpus beside the project, where there is one.
-const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+// The shared sample corpus: a "shared/corpus" folder beside the source tree or one above it
+// (worktrees sit a level deeper).
+QString corpus_dir()
+{
+    QDir dir(qEnvironmentVariable("KPX_SOURCE_DIR"));
+    for (int up = 0; up < 3 && dir.cdUp(); ++up)
+        if (dir.exists(QStringLiteral("shared/corpus"))) return dir.filePath(QStringLiteral("shared/corpus"));
+    return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+}
+const QString kCorpus = corpus_dir();
 
 QByteArray read_all(const QString &path)
 {
@@ -143,6 +154,23 @@ private slots:
         QVERIFY(QFile::copy(kCorpus + QStringLiteral("/bmp/bmpsuite/g/rgb24.bmp"), m_pictures + QStringLiteral("/Logo.bmp")));
         QVERIFY(QFile::copy(kCorpus + QStringLiteral("/ico/nsis/arrow-install.ico"), m_pictures + QStringLiteral("/arrow.ico")));
         QVERIFY(QFile::copy(kCorpus + QStringLiteral("/wmf/clipart-libreoffice-odk/beef.wmf"), m_pictures + QStringLiteral("/beef.WMF")));
+        // A wide picture in each raster format Qt writes, an SVG drawing and a two-frame GIF.
+        QImage wide(300, 100, QImage::Format_RGB32);
+        for (int y = 0; y < wide.height(); ++y)
+            for (int x = 0; x < wide.width(); ++x) wide.setPixel(x, y, qRgb(x * 255 / 299, 90, 255 - y * 2));
+        for (const char *format : {"png", "jpg", "webp", "tiff"})
+            QVERIFY2(wide.save(m_pictures + QStringLiteral("/wide.") + QLatin1String(format)), format);
+        QFile svg(m_pictures + QStringLiteral("/lines.svg"));
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='3000' height='1000' viewBox='0 0 300 100'>"
+                  "<rect width='300' height='100' fill='#0000aa'/><rect y='40' width='300' height='20' fill='#ffff55'/></svg>");
+        svg.close();
+        QFile gif(m_pictures + QStringLiteral("/blink.gif"));
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        gif.write(QByteArray::fromHex("47494638396102000200800000ff00000000ff21ff0b4e45545343415045322e300301000000"
+                                      "21f90404640000002c00000000020002000002030408140021f90404640000002c0000000002"
+                                      "0002000002034c9814003b"));
+        gif.close();
         QFile broken(m_pictures + QStringLiteral("/broken.bmp"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("BM this is not really a bitmap");
@@ -167,13 +195,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("icon");
         QTest::addColumn<bool>("notice");
-        QTest::newRow("bitmap") << "Logo.bmp" << 0 << "Logo" << false << true;
-        QTest::newRow("icon") << "arrow.ico" << 1 << "arrow" << true << false;
-        QTest::newRow("metafile") << "beef.WMF" << 2 << "beef" << false << true;
+        QTest::newRow("bitmap") << "Logo.bmp" << 1 << "Logo" << false << true;
+        QTest::newRow("icon") << "arrow.ico" << 2 << "arrow" << true << false;
+        QTest::newRow("metafile") << "beef.WMF" << 3 << "beef" << false << true;
     }
 
-    // The picture lands at natural size in the top-left corner over the background; the
-    // names keep their case; the open is one undo step and the notice follows.
+    // With "Fit to canvas" unticked the picture lands at natural size in the top-left corner
+    // over the background; the names keep their case; the open is one undo step and the notice
+    // follows.
     void openPicture()
     {
         QFETCH(QString, file);
@@ -184,6 +213,7 @@ private slots:
         Fixture f;
         f.doc.canvas().setBackgroundColor(console_rgb(1));
         f.open.setFolder(m_pictures);
+        f.open.setFitToCanvas(false);
         f.open.findChild<QComboBox *>(QStringLiteral("cboFileType"))->setCurrentIndex(type);
         ModalDriver driver;
         driver.run({choose_file(file)});
@@ -213,6 +243,169 @@ private slots:
         QVERIFY(!f.doc.isModified());
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);
+    }
+
+    void openEveryFormatFitted_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QRect>("box");   // where the picture lands; empty: as loaded, top-left
+        QTest::newRow("bmp") << "Logo.bmp" << QRect(0, 3, 78, 39);
+        QTest::newRow("ico, fits") << "arrow.ico" << QRect();
+        QTest::newRow("gif, first frame") << "blink.gif" << QRect();
+        QTest::newRow("wmf") << "beef.WMF" << QRect(9, 0, 59, 46);
+        QTest::newRow("png") << "wide.png" << QRect(0, 10, 78, 26);
+        QTest::newRow("jpeg") << "wide.jpg" << QRect(0, 10, 78, 26);
+        QTest::newRow("webp") << "wide.webp" << QRect(0, 10, 78, 26);
+        QTest::newRow("tiff") << "wide.tiff" << QRect(0, 10, 78, 26);
+        QTest::newRow("svg") << "lines.svg" << QRect(0, 10, 78, 26);
+    }
+
+    // "All pictures" (the first type, chosen at start) lists every format; with "Fit to
+    // canvas" ticked (its default) a picture larger than the canvas lands scaled and centred in
+    // the exported area, and smaller ones as they are.
+    void openEveryFormatFitted()
+    {
+        QFETCH(QString, file);
+        QFETCH(QRect, box);
+        Fixture f;
+        f.doc.canvas().setBackgroundColor(console_rgb(4));
+        QVERIFY(f.open.fitToCanvas());
+        QCOMPARE(f.open.windowTitle(), QStringLiteral("Select a Picture to Open"));
+        f.open.setFolder(m_pictures);
+        ModalDriver driver;
+        driver.run({choose_file(file)});
+        f.files.openImport();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        const QString path = m_pictures + QLatin1Char('/') + file;
+        QCOMPARE(f.doc.fileName(), path);
+
+        const QRgb background = console_rgb(4) | 0xFF000000u;
+        if (box.isEmpty()) {
+            Canvas expected;
+            expected.setBackgroundColor(console_rgb(4));
+            expected.setBasePicture(load_picture(path).image);
+            QCOMPARE(f.doc.canvas().image(), expected.image());
+            if (file.endsWith(QLatin1String(".gif"))) QCOMPARE(f.doc.canvas().rgbAt(0, 0), qRgb(255, 0, 0));
+            return;
+        }
+        QRect covered;
+        for (int y = 0; y < Canvas::Height; ++y)
+            for (int x = 0; x < Canvas::Width; ++x)
+                if (f.doc.canvas().rgbAt(x, y) != background) covered |= QRect(x, y, 1, 1);
+        if (file.endsWith(QLatin1String(".WMF")))
+            QVERIFY2(box.contains(covered) && covered.width() > 50, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(covered.x()).arg(covered.y()).arg(covered.width()).arg(covered.height())));
+        else
+            QCOMPARE(covered, box);
+        if (file == QLatin1String("lines.svg")) {   // drawn at the fitted size: crisp bands
+            QCOMPARE(f.doc.canvas().rgbAt(40, 11), qRgb(0, 0, 0xaa));
+            QCOMPARE(f.doc.canvas().rgbAt(40, 22), qRgb(0xff, 0xff, 0x55));
+        }
+    }
+
+    // The corpus photos opened fitted and resampled in the program give the canvas
+    // kpx-convert --fit gives, pixel for pixel (compared through the one-pixel-per-cell
+    // export, which shows every exported pixel): with Floyd-Steinberg, and with the resample
+    // dialog's default method, with paired cells as the dialog has them.
+    void fittedPhotosMatchTheConverter_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<int>("method");   // -1: the dialog's default
+        QTest::addColumn<QString>("ditherName");
+        const QStringList photos = QDir(kCorpus + QStringLiteral("/photos")).entryList(QDir::Files, QDir::Name);
+        for (const QString &photo : photos) {
+            QTest::newRow(qPrintable(photo + QStringLiteral(" floyd"))) << photo << 1 << QStringLiteral("floyd");
+            QTest::newRow(qPrintable(photo + QStringLiteral(" default"))) << photo << -1 << QStringLiteral("none");
+        }
+    }
+
+    void fittedPhotosMatchTheConverter()
+    {
+        QFETCH(QString, photo);
+        QFETCH(int, method);
+        QFETCH(QString, ditherName);
+        Fixture f;
+        ResampleDialog resample(f.cues, &f.main);
+        f.open.setFolder(kCorpus + QStringLiteral("/photos"));
+        ModalDriver driver;
+        bool paired = false;
+        driver.run({choose_file(photo), [method, &paired](QWidget *w) {
+                        if (method >= 0)
+                            w->findChild<QAbstractButton *>(QStringLiteral("optDitherType_%1").arg(method))->click();
+                        paired = w->findChild<QCheckBox *>(QStringLiteral("chkPaired"))->isChecked();
+                        w->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+                    }});
+        f.files.openImport();
+        // As Edit > Resample: the drawn image is reduced and becomes the picture.
+        f.doc.canvas().makeDrawnImageBase();
+        const std::optional<QImage> reduced = resample.run(f.doc.canvas().basePicture());
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QVERIFY(reduced);
+        f.doc.edit([&](Canvas &c) { c.setBasePicture(*reduced); });
+
+        const QString out = m_out + QStringLiteral("/photo.ans");
+        QProcess convert;
+        convert.start(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-convert"),
+                      {QStringLiteral("--fit"), paired ? QStringLiteral("--paired") : QStringLiteral("--no-paired"),
+                       QStringLiteral("--dither"), ditherName, QStringLiteral("--format"),
+                       QStringLiteral("ans46"), kCorpus + QStringLiteral("/photos/") + photo, out});
+        QVERIFY(convert.waitForFinished(60000));
+        QCOMPARE(convert.exitCode(), 0);
+        QCOMPARE(write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes, read_all(out));
+    }
+
+    // The command line's FILE and dropped files open as Open/Import does; a file that cannot
+    // be read gives the usual message and leaves the canvas as it was.
+    void openFileDirectly()
+    {
+        Fixture f;
+        ModalDriver driver;
+        driver.run({driver.message()});
+        QVERIFY(!f.files.openFile(m_pictures + QStringLiteral("/broken.bmp")));
+        QVERIFY(driver.done());
+        QVERIFY2(driver.messages.value(0).startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages.value(0)));
+        QCOMPARE(f.doc.canvas().image(), Canvas().image());
+        QVERIFY(!f.doc.canUndo());
+        QVERIFY(f.files.recentFiles().isEmpty());
+
+        QVERIFY(f.files.openFile(m_pictures + QStringLiteral("/wide.png")));
+        QCOMPARE(f.doc.fileName(), m_pictures + QStringLiteral("/wide.png"));
+        QCOMPARE(f.doc.canvas().rgbAt(40, 0), qRgb(0, 0, 0));          // fitted: the band is centred
+        QVERIFY(f.doc.canvas().rgbAt(40, 20) != qRgb(0, 0, 0));
+        QCOMPARE(f.open.folder(), m_pictures);                          // the open dialog follows
+        QVERIFY(f.doc.canUndo());   // one step back to the empty canvas
+    }
+
+    // The last five pictures opened, newest first, no duplicates; one that is gone is
+    // reported and taken off the list, the canvas untouched.
+    void recentFiles()
+    {
+        Fixture f;
+        QSignalSpy changed(&f.files, &FileCommands::recentFilesChanged);
+        const QStringList names = {"wide.png", "wide.jpg", "wide.webp", "wide.tiff", "lines.svg", "Logo.bmp", "wide.png"};
+        for (const QString &name : names) QVERIFY(f.files.openFile(m_pictures + QLatin1Char('/') + name));
+        auto at = [this](const char *name) { return m_pictures + QLatin1Char('/') + QLatin1String(name); };
+        QCOMPARE(f.files.recentFiles(), (QStringList{at("wide.png"), at("Logo.bmp"), at("lines.svg"), at("wide.tiff"), at("wide.webp")}));
+        QCOMPARE(changed.last()[0].toStringList(), f.files.recentFiles());
+
+        const QString gone = m_tmp.filePath(QStringLiteral("gone.png"));
+        QVERIFY(QFile::copy(at("wide.png"), gone));
+        QVERIFY(f.files.openFile(gone));
+        QVERIFY(QFile::remove(gone));
+        f.files.openFile(at("arrow.ico"));
+        const QImage before = f.doc.canvas().image();
+        QCOMPARE(f.files.recentFiles().value(1), gone);
+        ModalDriver driver;
+        driver.run({driver.message()});
+        f.files.openRecent(1);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.messages, QStringList{gone + QStringLiteral(" is no longer there; it is taken off the list.")});
+        QVERIFY(!f.files.recentFiles().contains(gone));
+        QCOMPARE(f.files.recentFiles().size(), 4);
+        QCOMPARE(f.doc.canvas().image(), before);
+
+        f.files.openRecent(1);   // wide.png, opened from the list
+        QCOMPARE(f.doc.fileName(), at("wide.png"));
+        QCOMPARE(f.files.recentFiles().first(), at("wide.png"));
     }
 
     // A file that cannot be read: "Error. " and the reason, the dialog comes back, Cancel
