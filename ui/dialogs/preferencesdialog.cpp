@@ -1,6 +1,7 @@
 #include "ui/dialogs/preferencesdialog.h"
 
 #include "core/export/viewer.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 
 #include "ui/common/cues.h"
@@ -22,25 +23,11 @@ namespace kpx {
 
 namespace {
 
-QLabel *make_label(QWidget *parent, const char *name, const QString &text, const QRect &r, Qt::Alignment align)
+// The button at a viewer box's end that chooses the program's own Console Preview for
+// that format.
+void add_built_in_viewer_button(QWidget *control)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(r);
-    label->setAlignment(align | Qt::AlignTop);
-    return label;
-}
-
-QLineEdit *make_viewer_box(QWidget *parent, const char *name, const QString &text, const QRect &r)
-{
-    auto *box = new QLineEdit(text, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(r);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
-    // A button at the box's end chooses the program's own Console Preview for that format.
+    auto *box = static_cast<QLineEdit *>(control);
     QPixmap screen(16, 16);
     screen.fill(Qt::black);
     QPainter p(&screen);
@@ -50,10 +37,9 @@ QLineEdit *make_viewer_box(QWidget *parent, const char *name, const QString &tex
     p.fillRect(2, 8, 4, 5, QColor(192, 192, 192));
     p.end();
     QAction *builtIn = box->addAction(QIcon(screen), QLineEdit::TrailingPosition);
-    builtIn->setObjectName(QLatin1String(name) + QStringLiteral("BuiltIn"));
+    builtIn->setObjectName(box->objectName() + QStringLiteral("BuiltIn"));
     builtIn->setToolTip(QStringLiteral("Show this kind of file in the Console Preview: %1").arg(QLatin1String(kBuiltInViewer)));
     QObject::connect(builtIn, &QAction::triggered, box, [box] { box->setText(QString::fromLatin1(kBuiltInViewer)); });
-    return box;
 }
 
 QPixmap resource_or_drawn(const char *resource, bool on)
@@ -100,81 +86,50 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_cues(cues)
 {
-    setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Preferences"));
-    setFixedSize(446, 186);
-    setProperty("helpContextId", 3000);
-    setFont(dialog_font());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setup_form_window(this, "frmOptions", "Preferences", QSize(446, 186), 3000, dialog_font());
 
-    // The button that has the focus when the dialog opens comes first.
-    auto *close = m_close = new QPushButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("cmdExit"));
-    close->setGeometry(twips(5310, 2160, 1260, 495));
-    close->setAutoDefault(false);
-
-    make_label(this, "Label2", QStringLiteral(".ANS Viewer:"), twips(225, 240, 1050, 195), Qt::AlignRight);
-    m_ans = make_viewer_box(this, "txtANSViewer", default_viewer_command("ANSviewer"), twips(1305, 180, 3720, 315));
-    make_label(this, "Label1", QStringLiteral(".PCB Viewer:"), twips(225, 720, 1050, 255), Qt::AlignRight);
-    m_pcb = make_viewer_box(this, "txtPCBViewer", default_viewer_command("PCBviewer"), twips(1305, 675, 3720, 315));
-    make_label(this, "Label3", QStringLiteral(".BAS Viewer:"), twips(210, 1200, 1050, 195), Qt::AlignRight);
-    m_bas = make_viewer_box(this, "txtBASViewer", default_viewer_command("BASviewer"), twips(1305, 1140, 3720, 315));
+    constexpr Qt::Alignment right = Qt::AlignRight | Qt::AlignTop, centred = Qt::AlignHCenter | Qt::AlignTop;
+    // In creation order: the button that has the focus when the dialog opens comes first; each
+    // switch is a picture with its check box over its middle and a caption below; the SigTaG
+    // controls are stored and restored only.
+    Form form(this);
+    form.add({
+        {Control::Button, "cmdExit", "&Close", twips(5310, 2160, 1260, 495)},
+        {Control::Label, "Label2", ".ANS Viewer:", twips(225, 240, 1050, 195), Face::Inherit, 0, right},
+        {Control::TextBox, "txtANSViewer", "", twips(1305, 180, 3720, 315), Face::Inherit, WhiteBox, {}, add_built_in_viewer_button},
+        {Control::Label, "Label1", ".PCB Viewer:", twips(225, 720, 1050, 255), Face::Inherit, 0, right},
+        {Control::TextBox, "txtPCBViewer", "", twips(1305, 675, 3720, 315), Face::Inherit, WhiteBox, {}, add_built_in_viewer_button},
+        {Control::Label, "Label3", ".BAS Viewer:", twips(210, 1200, 1050, 195), Face::Inherit, 0, right},
+        {Control::TextBox, "txtBASViewer", "", twips(1305, 1140, 3720, 315), Face::Inherit, WhiteBox, {}, add_built_in_viewer_button},
+        {Control::Picture, "picSoundSwitch", "", twips(495, 1740, 480, 480), Face::Inherit, ClickThrough},
+        {Control::Check, "chkSound", "Sound on/off", twips(585, 1800, 285, 315), Face::Inherit, Ticked},
+        {Control::Label, "Label4", "Sound FX [on/off]", twips(315, 2220, 825, 450), Face::Inherit, WordWrap, centred},
+        {Control::Picture, "picVoiceSwitch", "", twips(1350, 1740, 480, 480), Face::Inherit, ClickThrough},
+        {Control::Check, "chkVoice", "Sound on/off", twips(1395, 1800, 345, 345), Face::Inherit, Ticked},
+        // One line, widened about the same centre: wrapped, it broke after the "/".
+        {Control::Label, "Label5", "Voice [on/off]", twips(1020, 2220, 1200, 450), Face::Inherit, 0, centred},
+        {Control::Check, "chkSigTag", "SigTaG:", twips(2295, 2055, 990, 210), Face::Inherit, Ticked | Disabled | Hidden},
+        {Control::TextBox, "txtSigTag", "KPX", twips(3285, 2025, 540, 285), Face::Inherit, Disabled | Hidden},
+        {Control::VLine, "Line1", "", twips(5175, 120, 0, 2520).adjusted(-1, 0, 2, 0), Face::Inherit, Sunken},
+        {Control::Button, "Command1", "&Help", twips(5310, 120, 1260, 495)},
+    });
+    auto *close = m_close = form.get<QPushButton>("cmdExit");
+    auto *help = form.get<QPushButton>("Command1");
+    m_ans = form.get<QLineEdit>("txtANSViewer");
+    m_pcb = form.get<QLineEdit>("txtPCBViewer");
+    m_bas = form.get<QLineEdit>("txtBASViewer");
+    m_ans->setText(default_viewer_command("ANSviewer"));
+    m_pcb->setText(default_viewer_command("PCBviewer"));
+    m_bas->setText(default_viewer_command("BASviewer"));
     for (QLineEdit *box : {m_ans, m_pcb, m_bas})
         box->installEventFilter(this);
-
-    // The switches: a picture with its check box over its middle and a caption below.
-    m_soundPicture = new QLabel(this);
-    m_soundPicture->setObjectName(QStringLiteral("picSoundSwitch"));
-    m_soundPicture->setGeometry(twips(495, 1740, 480, 480));
-    m_soundPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_sound = new QCheckBox(QStringLiteral("Sound on/off"), this);
-    m_sound->setObjectName(QStringLiteral("chkSound"));
-    m_sound->setGeometry(twips(585, 1800, 285, 315));
-    m_sound->setChecked(true);
-    auto *soundLabel = make_label(this, "Label4", QStringLiteral("Sound FX [on/off]"), twips(315, 2220, 825, 450),
-                                  Qt::AlignHCenter);
-    soundLabel->setWordWrap(true);
-
-    m_voicePicture = new QLabel(this);
-    m_voicePicture->setObjectName(QStringLiteral("picVoiceSwitch"));
-    m_voicePicture->setGeometry(twips(1350, 1740, 480, 480));
-    m_voicePicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_voice = new QCheckBox(QStringLiteral("Sound on/off"), this);
-    m_voice->setObjectName(QStringLiteral("chkVoice"));
-    m_voice->setGeometry(twips(1395, 1800, 345, 345));
-    m_voice->setChecked(true);
-    auto *voiceLabel = make_label(this, "Label5", QStringLiteral("Voice [on/off]"), twips(1020, 2220, 1200, 450),
-                                  Qt::AlignHCenter);
-    // One line, widened about the same centre: wrapped, it broke after the "/".
-    voiceLabel->setWordWrap(false);
-
-    // Stored and restored only.
-    m_sigTagBox = new QCheckBox(QStringLiteral("SigTaG:"), this);
-    m_sigTagBox->setObjectName(QStringLiteral("chkSigTag"));
-    m_sigTagBox->setGeometry(twips(2295, 2055, 990, 210));
-    m_sigTagBox->setChecked(true);
-    m_sigTagBox->setEnabled(false);
-    m_sigTagBox->hide();
-    m_sigTag = new QLineEdit(QStringLiteral("KPX"), this);
-    m_sigTag->setObjectName(QStringLiteral("txtSigTag"));
+    m_soundPicture = form.get<QLabel>("picSoundSwitch");
+    m_sound = form.get<QCheckBox>("chkSound");
+    m_voicePicture = form.get<QLabel>("picVoiceSwitch");
+    m_voice = form.get<QCheckBox>("chkVoice");
+    m_sigTagBox = form.get<QCheckBox>("chkSigTag");
+    m_sigTag = form.get<QLineEdit>("txtSigTag");
     m_sigTag->setMaxLength(3);
-    m_sigTag->setGeometry(twips(3285, 2025, 540, 285));
-    m_sigTag->setEnabled(false);
-    m_sigTag->hide();
-
-    auto *line = new QFrame(this);
-    line->setObjectName(QStringLiteral("Line1"));
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(twips(5175, 120, 0, 2520).adjusted(-1, 0, 2, 0));
-
-    auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("Command1"));
-    help->setGeometry(twips(5310, 120, 1260, 495));
-    help->setAutoDefault(false);
 
     setTabOrder(close, m_ans);
     setTabOrder(m_ans, m_pcb);

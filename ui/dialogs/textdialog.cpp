@@ -1,4 +1,5 @@
 #include "ui/dialogs/textdialog.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 
 #include "core/canvas/canvas.h"
@@ -67,82 +68,34 @@ TextDialog::TextDialog(Cues &cues, QWidget *parent)
       m_cues(cues), m_canvas(Canvas::Width, Canvas::Height, QImage::Format_RGB32),
       m_preview(Canvas::Width, Canvas::Height, QImage::Format_RGB32)
 {
-    setObjectName(QStringLiteral("frmText"));
-    setWindowTitle(QStringLiteral("Text Tool"));
-    setProperty("helpContextId", kHelpContext);
-    setFixedSize(523, 186);
+    setup_form_window(this, "frmText", "Text Tool", QSize(523, 186), kHelpContext, small_font());
     setModal(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFont(small_font());
 
     m_canvas.fill(Qt::black);
     m_preview.fill(Qt::black);
     buildControls();
 
     // Centred over the main window.
-    if (parent) {
-        const QRect main = parent->window()->frameGeometry();
-        move(main.left() + (main.width() - frameGeometry().width()) / 2,
-             main.top() + (main.height() - frameGeometry().height()) / 2);
-    }
+    centre_over(this, parent);
 }
 
 void TextDialog::buildControls()
 {
-    auto label = [this](const char *name, const char *caption, QRect at) {
-        auto *l = new QLabel(QString::fromLatin1(caption), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(at);
-        return l;
-    };
-    auto button = [this](const char *name, const char *caption, QRect at) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(at);
-        b->setAutoDefault(false);   // Enter stays Apply's key after a click on any other button
-        return b;
-    };
-    auto check = [this](const char *name, const char *caption, QRect at, bool ticked) {
-        auto *c = new QCheckBox(QString::fromLatin1(caption), this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(at);
-        c->setChecked(ticked);
-        return c;
-    };
-
     // The text box comes first in the tab order.
-    m_txtMSG = new QLineEdit(this);
-    m_txtMSG->setObjectName(QStringLiteral("txtMSG"));
-    m_txtMSG->setGeometry(twips(480, 135, 3000, 360));
-    m_txtMSG->setFont(dialog_font());
-    QPalette textPal = m_txtMSG->palette();
-    textPal.setColor(QPalette::Base, Qt::white);
-    textPal.setColor(QPalette::Text, Qt::black);
-    m_txtMSG->setPalette(textPal);
-    m_txtMSG->installEventFilter(this);
-
-    label("lblx", "Text:", twips(135, 240, 315, 135));
-    m_chkBold = check("chkBold", "Bold", twips(3630, 120, 675, 195), true);
-    m_chkItalic = check("chkItalic", "Italic", twips(3630, 330, 660, 195), false);
-    QPushButton *cmdChar = button("cmdChar", "&Char Map", twips(4380, 180, 780, 300));
-
-    label("Label1", "Font:", twips(225, 705, 315, 135));
-    m_cboFont = new QComboBox(this);
-    m_cboFont->setObjectName(QStringLiteral("cboFont"));
-    m_cboFont->setGeometry(twips(585, 660, 2295, 270));
-    label("Label2", "Size:", twips(3090, 705, 315, 135));
-    m_cboFontSize = new QComboBox(this);
-    m_cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
-    m_cboFontSize->setGeometry(twips(3420, 660, 705, 270));
-    label("Label3", "Preview:", twips(4425, 690, 525, 165));
-
-    m_picSample = new QLabel(this);
-    m_picSample->setObjectName(QStringLiteral("picSample"));
-    m_picSample->setGeometry(twips(4725, 1110, 1200, 720));
-    m_picSample->setFixedSize(Canvas::Width, Canvas::Height);
+    Form form(this);
+    form.add({
+        {Control::TextBox, "txtMSG", "", twips(480, 135, 3000, 360), Face::Dialog, WhiteBox},
+        {Control::Label, "lblx", "Text:", twips(135, 240, 315, 135)},
+        {Control::Check, "chkBold", "Bold", twips(3630, 120, 675, 195), Face::Inherit, Ticked},
+        {Control::Check, "chkItalic", "Italic", twips(3630, 330, 660, 195)},
+        {Control::Button, "cmdChar", "&Char Map", twips(4380, 180, 780, 300)},
+        {Control::Label, "Label1", "Font:", twips(225, 705, 315, 135)},
+        {Control::List, "cboFont", "", twips(585, 660, 2295, 270)},
+        {Control::Label, "Label2", "Size:", twips(3090, 705, 315, 135)},
+        {Control::List, "cboFontSize", "", twips(3420, 660, 705, 270)},
+        {Control::Label, "Label3", "Preview:", twips(4425, 690, 525, 165)},
+        {Control::Picture, "picSample", "", twips(4725, 1110, 1200, 720)},
+    });
 
     // Each nudge button sits on the side or corner of the preview it moves the text towards.
     struct Nudge { const char *name; int left, top; NudgeStep step; };
@@ -157,40 +110,46 @@ void TextDialog::buildControls()
         {"cmdDR", 5925, 1830, {1, false, 1, false}},
     };
     for (const Nudge &n : nudges) {
-        QPushButton *b = button(n.name, "", twips(n.left, n.top, 200, 200));
+        QWidget *b = form.add({Control::Button, n.name, "", twips(n.left, n.top, 200, 200)});
         const NudgeStep step = n.step;
-        connect(b, &QPushButton::clicked, this, [this, step] { nudge(step); });
+        connect(static_cast<QPushButton *>(b), &QPushButton::clicked, this, [this, step] { nudge(step); });
     }
 
+    // Styles 6 to 8 sit below the visible area, hidden and disabled.
     m_styles = new QButtonGroup(this);
     for (int i = 0; i < kStyleOptions; ++i) {
-        auto *opt = new QRadioButton(QString::fromLatin1(kStyleCaptions[i]), this);
-        opt->setObjectName(QStringLiteral("optTextStyle_%1").arg(i));
+        const QByteArray name = "optTextStyle_" + QByteArray::number(i);
+        const QRect at = i <= 5 ? twips(180, 1080 + 240 * i, i == 5 ? 3855 : 4000, 200)
+                                : twips(270, 3780 + 240 * (i - 6), 4000, 200);
+        QWidget *opt = form.add({Control::Option, name.constData(), kStyleCaptions[i], at, Face::Inherit,
+                                 i <= 5 ? 0u : Disabled | Hidden});
         opt->setProperty("index", i);
-        if (i <= 5) {
-            opt->setGeometry(twips(180, 1080 + 240 * i, i == 5 ? 3855 : 4000, 200));
-        } else {
-            // Styles 6 to 8 sit below the visible area, hidden and disabled.
-            opt->setGeometry(twips(270, 3780 + 240 * (i - 6), 4000, 200));
-            opt->setEnabled(false);
-            opt->setVisible(false);
-        }
-        m_styles->addButton(opt, i);
+        m_styles->addButton(static_cast<QRadioButton *>(opt), i);
     }
 
-    m_chkButtonReverse = check("chkButtonReverse", "Use Reverse Button Colors", twips(4365, 2280, 1950, 255), false);
+    const int lineX = twips(6480, 0, 0, 0).x();
+    const QRect line(QPoint(lineX, twips(0, 180, 0, 0).y()), QPoint(lineX, twips(0, 2580, 0, 0).y()));
+    form.add({
+        {Control::Check, "chkButtonReverse", "Use Reverse Button Colors", twips(4365, 2280, 1950, 255)},
+        {Control::VLine, "Line1", "", line},
+        {Control::Button, "cmdHelp", "&Help", twips(6660, 60, 1065, 495), Face::Dialog},
+        {Control::Button, "cmdOK", "&Apply", twips(6660, 1620, 1110, 495), Face::Dialog},
+        {Control::Button, "cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495), Face::Dialog},
+    });
 
-    auto *line1 = new QFrame(this);
-    line1->setObjectName(QStringLiteral("Line1"));
-    line1->setFrameShape(QFrame::VLine);
-    line1->setFrameShadow(QFrame::Plain);
-    line1->setGeometry(QRect(QPoint(twips(6480, 0, 0, 0).x(), twips(0, 180, 0, 0).y()),
-                             QPoint(twips(6480, 0, 0, 0).x(), twips(0, 2580, 0, 0).y())));
-
-    QPushButton *cmdHelp = button("cmdHelp", "&Help", twips(6660, 60, 1065, 495));
-    QPushButton *cmdOK = button("cmdOK", "&Apply", twips(6660, 1620, 1110, 495));
-    QPushButton *cmdCancel = button("cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495));
-    for (QPushButton *b : {cmdHelp, cmdOK, cmdCancel}) b->setFont(dialog_font());
+    m_txtMSG = form.get<QLineEdit>("txtMSG");
+    m_txtMSG->installEventFilter(this);
+    m_chkBold = form.get<QCheckBox>("chkBold");
+    m_chkItalic = form.get<QCheckBox>("chkItalic");
+    m_chkButtonReverse = form.get<QCheckBox>("chkButtonReverse");
+    m_cboFont = form.get<QComboBox>("cboFont");
+    m_cboFontSize = form.get<QComboBox>("cboFontSize");
+    m_picSample = form.get<QLabel>("picSample");
+    m_picSample->setFixedSize(Canvas::Width, Canvas::Height);
+    auto *cmdChar = form.get<QPushButton>("cmdChar");
+    auto *cmdHelp = form.get<QPushButton>("cmdHelp");
+    auto *cmdOK = form.get<QPushButton>("cmdOK");
+    auto *cmdCancel = form.get<QPushButton>("cmdCancel");
     cmdOK->setAutoDefault(true);
     cmdOK->setDefault(true);
 
