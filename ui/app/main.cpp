@@ -1,13 +1,18 @@
 #include "ui/app/application.h"
 
+#include "core/help/version.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
-int main(int argc, char **argv)
-{
-    QApplication qapp(argc, argv);
-    kpx::prepare_application();
+#include <cstring>
 
+namespace {
+
+// The command line: --help, --version and an optional picture to open. Returns the picture
+// named, if any; --help and --version print and end the process.
+QStringList read_command_line(const QCoreApplication &app)
+{
     QCommandLineParser options;
     options.setApplicationDescription(
         QStringLiteral("Turns pictures into text-mode console screens: an 80 x 48 canvas in the 16 PC console "
@@ -17,8 +22,33 @@ int main(int argc, char **argv)
     options.addPositionalArgument(QStringLiteral("FILE"),
                                   QStringLiteral("A picture to open, as File > Open/Import opens it (\"Fit to canvas\" included)."),
                                   QStringLiteral("[FILE]"));
-    options.process(qapp);   // --help and --version print and end here
-    const QStringList files = options.positionalArguments();
+    options.process(app);
+    return options.positionalArguments();
+}
+
+// Whether the command line only asks for the help page or the version, which need no display.
+bool asks_for_text_only(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char *option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (asks_for_text_only(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("KPX"));
+        QCoreApplication::setApplicationVersion(kpx::version_number());
+        read_command_line(core);
+        return 0;
+    }
+    QApplication qapp(argc, argv);
+    kpx::prepare_application();
+    const QStringList files = read_command_line(qapp);
 
     kpx::Application app;
     app.start();

@@ -193,7 +193,7 @@ void MainWindow::buildNotice(QWidget *client)
     click->setGeometry(45, 36, 43, 11);
     auto *icon = new ClickLabel(panel);
     part(icon, "imgNoticeIcon");
-    icon->setGeometry(48, 8, 32, 32);
+    icon->setGeometry(3, 13, 32, 32);   // below the first line, left of "(click here)"
     icon->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
     panel->hide();
     m_notice = panel;

@@ -106,7 +106,8 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
         {Control::Label, "Label4", "Sound FX [on/off]", twips(315, 2220, 825, 450), Face::Inherit, WordWrap, centred},
         {Control::Picture, "picVoiceSwitch", "", twips(1350, 1740, 480, 480), Face::Inherit, ClickThrough},
         {Control::Check, "chkVoice", "Sound on/off", twips(1395, 1800, 345, 345), Face::Inherit, Ticked},
-        {Control::Label, "Label5", "Voice [on/off]", twips(1170, 2220, 900, 450), Face::Inherit, WordWrap, centred},
+        // One line, widened about the same centre: wrapped, it broke after the "/".
+        {Control::Label, "Label5", "Voice [on/off]", twips(1020, 2220, 1200, 450), Face::Inherit, 0, centred},
         {Control::Check, "chkSigTag", "SigTaG:", twips(2295, 2055, 990, 210), Face::Inherit, Ticked | Disabled | Hidden},
         {Control::TextBox, "txtSigTag", "KPX", twips(3285, 2025, 540, 285), Face::Inherit, Disabled | Hidden},
         {Control::VLine, "Line1", "", twips(5175, 120, 0, 2520).adjusted(-1, 0, 2, 0), Face::Inherit, Sunken},

@@ -1,6 +1,7 @@
 #include "ui/dialogs/savedialog.h"
 
 #include "ui/common/cues.h"
+#include "ui/common/look.h"
 #include "ui/dialogs/filelists.h"
 #include "core/imaging/paths.h"
 
@@ -30,8 +31,9 @@ SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cu
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
     setFixedSize(452, 258);
+    setFont(dialog_font());
 
-    place(new QLabel(QStringLiteral("File Name:"), this), "Label1", 11, 9, 40, 12);
+    place(new QLabel(QStringLiteral("File Name:"), this), "Label1", 11, 9, 40, 12)->setFont(small_font());
     m_name = place(new QLineEdit(this), "txtSaveName", 54, 8, 361, 19);
     QPalette p = m_name->palette();
     p.setColor(QPalette::Text, Qt::black);
