@@ -52,10 +52,10 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$prefix/bin/kpx" "$work" <<'INNER'
 set -euo pipefail
 kpx=$1 work=$2
-window() {   # window NAME-REGEX: waits up to 20 s for a window of that title, prints its id
+window() {   # window NAME-REGEX: waits up to 20 s for a shown window of that title, prints its id
   local wid=""
   for _ in $(seq 1 100); do
-    wid=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
     kill -0 "$pid" 2>/dev/null || { echo "kpx ended" >&2; return 1; }
     sleep 0.2

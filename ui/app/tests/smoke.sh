@@ -14,7 +14,7 @@ rm -f "$ini"
 "$1" & pid=$!
 wid=""
 for _ in $(seq 1 100); do
-  wid=$(xdotool search --name '^KPX \[Untitled\]$' 2>/dev/null | head -n1 || true)
+  wid=$(xdotool search --onlyvisible --name '^KPX \[Untitled\]$' 2>/dev/null | head -n1 || true)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || { echo "kpx ended before showing its window"; exit 1; }
   sleep 0.2
