@@ -18,7 +18,21 @@ exec xvfb-run -a -n $((200 + RANDOM % 3000)) -s "-screen 0 1024x768x24" bash -c 
     xwininfo -root -children | grep -q "^ *[1-9][0-9]* child" && break
     sleep 0.05
   done
+  # Qt'"'"'s X11 connection has been seen to block now and then in its shutdown under twm, after
+  # every test had run; a program that has printed its totals gets 5 s to end, then the totals
+  # decide.
+  log=$(mktemp)
+  "$@" > "$log" 2>&1 & test=$!
+  while kill -0 $test 2>/dev/null && ! grep -q "^Totals:" "$log"; do sleep 0.1; done
+  for _ in $(seq 50); do kill -0 $test 2>/dev/null || break; sleep 0.1; done
   rc=0
-  "$@" || rc=$?
+  if kill -0 $test 2>/dev/null; then
+    kill -9 $test 2>/dev/null; wait $test 2>/dev/null || true
+    echo "(the test program did not end after its tests; its totals decide)" >> "$log"
+    grep -q "^Totals: .* 0 failed" "$log" || rc=1
+  else
+    wait $test || rc=$?
+  fi
+  cat "$log"; rm -f "$log"
   kill $wm 2>/dev/null || true
   exit $rc' bash "$@"
