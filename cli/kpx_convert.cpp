@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -328,14 +329,18 @@ int convert_batch(const Request &r, const Target &target)
     if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
     const QStringList &inputs = r.positional;
     const int count = int(inputs.size());
-    // Two inputs of the same name would write one file: the later ones are refused.
+    // Two inputs of the same name would write one file: the later ones are refused. An output
+    // that is one of the inputs (B.png's B.ANS beside an input B.ANS) is never written.
     QStringList outputs;
-    std::vector<int> duplicateOf(size_t(count), -1);
+    std::vector<int> duplicateOf(size_t(count), -1), inputAt(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
         outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + target.extension());
         const int first = int(outputs.indexOf(outputs[i]));
         if (first < i) duplicateOf[size_t(i)] = first;
     }
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < count && inputAt[size_t(i)] < 0; ++j)
+            if (same_file(outputs[i], inputs[j])) inputAt[size_t(i)] = j;
 
     const bool progress = isatty(STDERR_FILENO);
     std::mutex lock;
@@ -355,6 +360,10 @@ int convert_batch(const Request &r, const Target &target)
                 report({ExitWrite, {QStringLiteral("%1: not written, %2 writes %3").arg(inputs[i], inputs[duplicateOf[size_t(i)]], outputs[i])}});
                 continue;
             }
+            if (const int j = inputAt[size_t(i)]; j >= 0) {
+                report({ExitWrite, {QStringLiteral("%1: not written, %2 is the input %3").arg(inputs[i], outputs[i], inputs[j])}});
+                continue;
+            }
             report(convert_one(r, target, inputs[i], outputs[i]));
         }
     };
@@ -371,6 +380,9 @@ int convert_batch(const Request &r, const Target &target)
 
 int main(int argc, char **argv)
 {
+    // A reader that stops early (kpx-convert ... - | head) makes the write fail with a
+    // message and exit status 4, rather than end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     Request request;
     if (const std::optional<int> done = parse(app.arguments(), request)) return *done;

@@ -93,7 +93,7 @@ void TestKpxConvert::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QFileInfo(converter()).isExecutable());
-    set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+    set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
     m_picture = path("picture.bmp");
     QVERIFY(consolePicture().save(m_picture, "BMP"));
     QImage dirty = consolePicture();

@@ -4,11 +4,16 @@
 #include "core/color/consolecolor.h"
 #include "core/export/writers.h"
 #include "core/imaging/dither.h"
+#include "core/imaging/tests/hostilefixture.h"
 
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kpx;
 
@@ -69,6 +74,9 @@ private slots:
     void batch();
     void batchRefusals_data();
     void batchRefusals();
+    void hostileBatch();
+    void outputIntoItsOwnInputs();
+    void closedStandardOutput();
 
 private:
     QTemporaryDir m_dir;
@@ -329,6 +337,88 @@ void TstKpxConvertDither::batchRefusals()
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.err.trimmed().count('\n'), 0);   // one line
     QVERIFY(!r.err.isEmpty());
+}
+
+// A batch of good pictures among hostile ones: the good ones (an SVG with text among them) are
+// written, each hostile one is one line naming it, and nothing stops the batch.
+void TstKpxConvertDither::hostileBatch()
+{
+    QTemporaryDir in, out;
+    QStringList inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs += in.filePath(QStringLiteral("good%1.png").arg(i));
+        QVERIFY(colourful(60 + i, 40).save(inputs.last()));
+    }
+    const QList<std::pair<QString, QByteArray>> hostile = {
+        {QStringLiteral("spin.jpg"), fixture::progressive_jpeg(QSize(4000, 4000), 40000)},
+        {QStringLiteral("bomb.svgz"), fixture::gzip("<svg xmlns='http://www.w3.org/2000/svg'>" + QByteArray(40 << 20, ' ') + "</svg>")},
+        {QStringLiteral("deep.png"), fixture::png_file(QSize(4096, 4095), 16, 0)},
+    };
+    for (const auto &[name, bytes] : hostile) {
+        QFile f(in.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        inputs.insert(2, f.fileName());
+    }
+    QFile svg(in.filePath(QStringLiteral("text.svg")));
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='80' height='40'><rect width='80' height='40' fill='white'/>"
+              "<text x='2' y='30' font-size='30'>Hi</text></svg>");
+    svg.close();
+    inputs += svg.fileName();
+    const Run r = convert(QStringList{QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--dither"),
+                                      QStringLiteral("floyd"), QStringLiteral("--out-dir"), out.path()} + inputs);
+    QCOMPARE(r.exitCode, 2);
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), hostile.size());
+    for (const auto &[name, bytes] : hostile)
+        QVERIFY2(r.err.contains(name.toUtf8() + ": "), r.err.constData());
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 5);
+    QVERIFY(read_all(out.filePath(QStringLiteral("text.ANS"))).size() > 1000);
+}
+
+// --out-dir beside the inputs: an export whose name is one of the inputs is not written.
+void TstKpxConvertDither::outputIntoItsOwnInputs()
+{
+    QTemporaryDir dir;
+    QVERIFY(colourful(20, 10).save(dir.filePath(QStringLiteral("B.png"))));
+    QVERIFY(colourful(30, 10).save(dir.filePath(QStringLiteral("C.png"))));
+    QFile screen(dir.filePath(QStringLiteral("B.ANS")));
+    QVERIFY(screen.open(QIODevice::WriteOnly));
+    screen.write("\x1b[0mkept\r\n");
+    screen.close();
+    const Run r = convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--out-dir"), dir.path(),
+                           dir.filePath(QStringLiteral("B.png")), dir.filePath(QStringLiteral("B.ANS")), dir.filePath(QStringLiteral("C.png"))});
+    QCOMPARE(r.exitCode, 4);
+    QCOMPARE(read_all(screen.fileName()), QByteArray("\x1b[0mkept\r\n"));
+    QVERIFY2(r.err.contains("B.ANS is the input"), r.err.constData());
+    QVERIFY(read_all(dir.filePath(QStringLiteral("C.ANS"))).size() > 100);
+}
+
+// A reader that has gone before the screen is written: a message and status 4, not a
+// silent death by SIGPIPE.
+void TstKpxConvertDither::closedStandardOutput()
+{
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    ::close(fds[0]);
+    const QByteArray program = QFile::encodeName(QDir(qEnvironmentVariable("KPX_BIN_DIR")).filePath(QStringLiteral("kpx-convert")));
+    const QByteArray photo = QFile::encodeName(m_photo), errors = QFile::encodeName(m_dir.filePath(QStringLiteral("stderr.txt")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int err = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl(program.constData(), program.constData(), "--format", "ans46", photo.constData(), "-", (char *)nullptr);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 4);
+    QVERIFY2(read_all(m_dir.filePath(QStringLiteral("stderr.txt"))).contains("standard output"),
+             read_all(m_dir.filePath(QStringLiteral("stderr.txt"))).constData());
 }
 
 QTEST_GUILESS_MAIN(TstKpxConvertDither)

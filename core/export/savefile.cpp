@@ -5,11 +5,15 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -85,13 +89,37 @@ QString write_directly(const QByteArray &path, const QByteArray &bytes)
     return error ? reason(error) : QString();
 }
 
-// A new file beside `path`, named after it, created with the permissions a new file gets
-// (0666 less the umask). Returns its descriptor, or -1 with `error` set.
+// The permissions a new file gets: 0666 less the umask, read where the system shows it
+// (changing the umask to learn it would race with other threads).
+mode_t new_file_mode()
+{
+    mode_t mask = 022;
+    if (FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+// A new file beside `path`, named after it (the name cut so that the suffix still fits in a
+// file name), readable and writable by its owner only until it is finished. Returns its
+// descriptor, or -1 with `error` set.
 int create_temporary(const QByteArray &path, QByteArray &name, int &error)
 {
+    constexpr qsizetype kSuffix = 11;   // ".kpx-" and up to 6 letters
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1), base = path.mid(slash + 1);
+    QByteArray stem = base.left(std::max<qsizetype>(1, NAME_MAX - kSuffix));
+    if (stem.size() < base.size()) {   // cut between whole characters
+        while (stem.size() > 1 && (uchar(stem.back()) & 0xC0) == 0x80) stem.chop(1);
+        if (stem.size() > 1 && (uchar(stem.back()) & 0xC0) == 0xC0) stem.chop(1);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".kpx-" + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = folder + stem + ".kpx-" + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -103,6 +131,11 @@ int create_temporary(const QByteArray &path, QByteArray &name, int &error)
 
 QString save_bytes(const QString &path, const QByteArray &bytes)
 {
+    // A file size limit (ulimit -f) makes a write fail with "File too large" rather than end
+    // the process before it can remove its temporary file and say why.
+    // A handler someone else set is left in place.
+    struct sigaction action {};
+    if (::sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
     QByteArray target = QFile::encodeName(path);
     int error = 0;
     if (!resolve_links(target, error)) return reason(error);
@@ -121,13 +154,12 @@ QString save_bytes(const QString &path, const QByteArray &bytes)
     const int fd = create_temporary(target, temporary, error);
     if (fd < 0) return reason(error);
     bool ok = write_all(fd, bytes, error);
-    if (ok && exists) {
-        // The replacement keeps the old file's permissions and, where allowed, its owners.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            error = errno;
-            ok = false;
-        }
+    // The replacement keeps the old file's permissions and, where allowed, its owners; a new
+    // file gets the usual ones, once it is whole.
+    if (ok && exists && ::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
+    if (ok && ::fchmod(fd, exists ? old.st_mode & 07777 : new_file_mode()) != 0) {
+        error = errno;
+        ok = false;
     }
     if (ok && ::fsync(fd) != 0) {
         error = errno;

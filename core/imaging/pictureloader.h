@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace kpx {
 
 struct LoadedPicture {
@@ -16,7 +18,10 @@ struct LoadedPicture {
     bool ok() const { return !image.isNull(); }
 };
 
-// Decodes the file at `path`. A metafile is drawn at the size its header gives, at 96 dots
+// Decodes the file at `path`. Every picture is decoded by kpx-read, a process of its own with
+// little time, memory and access (see core/imaging/reader): whatever a hostile or broken file
+// does there ends as a message here. The file is opened here, without waiting on anything that
+// is not a regular file (a FIFO, a device), and handed to the reader open. A metafile is drawn at the size its header gives, at 96 dots
 // per inch. The content decides the decoder (a metafile named .BMP still
 // reads as a metafile); of a multi-image icon the image nearest 32 x 32 with the fewest
 // colours is taken; the transparent parts of icons and the undrawn parts of metafiles come
@@ -29,20 +34,25 @@ struct LoadedPicture {
 // Metafiles and SVG drawings are then drawn at the fitted size rather than drawn large and
 // shrunk, and the budget applies to the size they are drawn at.
 enum class Placement { NaturalSize, FitToArea };
-LoadedPicture load_picture(const QString &path, Placement placement = Placement::NaturalSize);
-// The same for bytes already in memory (the clipboard, tests, fuzzing); `hint` is a file name
-// or format whose extension helps pick the decoder.
+// Safe to call from several threads at once: each call takes a reader of its own (started the
+// first time, kept for the next call), so a batch runs one reader per thread. Setting
+// `*cancel` from another thread stops the load at once with the message kLoadCancelled.
+LoadedPicture load_picture(const QString &path, Placement placement = Placement::NaturalSize,
+                           const std::atomic<bool> *cancel = nullptr);
+// The same for bytes already in memory (the clipboard, tests); `hint` is a file name or
+// format whose extension helps pick the decoder.
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {},
-                                Placement placement = Placement::NaturalSize);
+                                Placement placement = Placement::NaturalSize,
+                                const std::atomic<bool> *cancel = nullptr);
+// The message of a load stopped through `cancel`.
+extern const char kLoadCancelled[];
 
 // The formats Qt's readers offer on this machine, as lower-case file name extensions.
 QStringList readable_picture_suffixes();
 
-// Metafiles are drawn by kpx-wmf, a helper program started for each one, so that whatever a
-// broken metafile does to the drawing library ends in a message. It is looked for beside the
-// running program, then in the install layout (find_program_file); programs that live
-// elsewhere (tests) name it here once, before loading.
-void set_metafile_helper(const QString &program);
-QString metafile_helper();
+// kpx-read is looked for beside the running program, then in the install layout
+// (find_program_file); programs that live elsewhere (tests) name it here once, before loading.
+void set_picture_reader(const QString &program);
+QString picture_reader();
 
 } // namespace kpx

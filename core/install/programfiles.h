@@ -13,7 +13,7 @@ namespace kpx {
 
 enum class ProgramFileKind {
     Data,     // the cue recordings and the help file: beside the program, then <prefix>/share/kpx
-    Helper,   // helper programs (kpx-wmf): beside the program, then <prefix>/libexec/kpx
+    Helper,   // helper programs (kpx-read): beside the program, then <prefix>/libexec/kpx
 };
 
 // The folders searched for a kind of file, in order, each ending in the platform's separator.

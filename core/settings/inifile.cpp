@@ -74,6 +74,13 @@ IniFile IniFile::parse(const QByteArray &bytes)
     return doc;
 }
 
+bool IniFile::isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
+}
+
 int IniFile::findSection(const QByteArray &name) const
 {
     for (int i = 0; i < m_lines.size(); ++i)

@@ -21,6 +21,11 @@ public:
     // are neither a section header nor a key line are kept as they are.
     static IniFile parse(const QByteArray &bytes);
 
+    // True when `bytes` are UTF-8 text (ASCII included, a byte-order mark allowed). A file in
+    // another encoding (Latin-1, binary junk) is not read: its lines would be taken apart and
+    // written back with every character that is not UTF-8 replaced.
+    static bool isUtf8(const QByteArray &bytes);
+
     // The value of the first `key` in the first section named `section`, with blanks and
     // tabs at both ends removed and cut at the first NUL byte; nothing when there is no such
     // key. Bytes are read as UTF-8.

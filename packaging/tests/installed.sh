@@ -18,7 +18,7 @@ mv "$work/first/usr" "$work/moved/usr"
 prefix=$work/moved/usr
 
 fail=0
-for f in bin/kpx bin/kpx-convert libexec/kpx/kpx-wmf share/kpx/KPX-32.HLP \
+for f in bin/kpx bin/kpx-convert libexec/kpx/kpx-read share/kpx/KPX-32.HLP \
          share/kpx/0000_001.x24 share/kpx/0000_008.x24 share/kpx/0000_001.x25 share/kpx/0000_003.x25 \
          "share/applications/$appid.desktop" "share/metainfo/$appid.metainfo.xml" \
          share/man/man1/kpx.1.gz share/man/man1/kpx-convert.1.gz \
@@ -38,7 +38,7 @@ extra=$(ls "$prefix/bin" | grep -vxE 'kpx|kpx-convert' || true)
 # The metafile helper is found in libexec/kpx from the moved prefix.
 "$prefix/bin/kpx-convert" --check "$source/tests/fixtures/square.wmf" > "$work/check.txt" || [ $? -eq 3 ]
 grep -q '^reduction_needed=' "$work/check.txt" || { echo "kpx-convert could not read the metafile:"; cat "$work/check.txt"; exit 1; }
-echo "kpx-convert read the metafile through $prefix/libexec/kpx/kpx-wmf"
+echo "kpx-convert read the metafile through $prefix/libexec/kpx/kpx-read"
 
 # A site-wide KPX.INI beside the program, read-only like its folder.
 printf '[Options]\r\nSigTaG=ABC\r\n[Site]\r\nNote=kept\r\n' > "$prefix/bin/KPX.INI"

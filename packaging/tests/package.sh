@@ -19,7 +19,7 @@ fail=0
 expected=$(cat <<LIST | sort
 ./usr/bin/kpx
 ./usr/bin/kpx-convert
-./usr/libexec/kpx/kpx-wmf
+./usr/libexec/kpx/kpx-read
 ./usr/share/kpx/0000_001.x24
 ./usr/share/kpx/0000_002.x24
 ./usr/share/kpx/0000_003.x24

@@ -105,6 +105,10 @@ ReadDocument read_document(const QString &path)
         out.refused = QStringLiteral("%1 is in UTF-16, which this program does not read").arg(path);
         return out;
     }
+    if (!IniFile::isUtf8(bytes)) {
+        out.refused = QStringLiteral("%1 is not UTF-8 text").arg(path);
+        return out;
+    }
     out.doc = IniFile::parse(bytes);
     return out;
 }

@@ -21,6 +21,12 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kpx {
 
 PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -78,8 +84,20 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
 
 QString PreviewWindow::openFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    // Opened without waiting, so that a FIFO or a device under the name cannot hold up the
+    // program, and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return f.errorString();
+    }
     if (f.size() > console::kMaxConsoleFileSize)
         return QStringLiteral("the file is too large to be a console screen");
     const QByteArray bytes = f.read(console::kMaxConsoleFileSize + 1);

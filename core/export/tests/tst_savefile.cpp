@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,16 +35,17 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-// save_bytes in a child process whose files may grow to `limit` bytes (SIGXFSZ ignored, so the
-// write fails with EFBIG as under `trap "" XFSZ; ulimit -f`); returns its answer.
-QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit)
+// save_bytes in a child process whose files may grow to `limit` bytes, with SIGXFSZ as a shell
+// leaves it after `ulimit -f` (its default action ends the process) or ignored as after
+// `trap "" XFSZ`; returns its answer.
+QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit, bool signalIgnored = false)
 {
     int fds[2];
     if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
         struct rlimit rl;
         ::getrlimit(RLIMIT_FSIZE, &rl);
         rl.rlim_cur = limit;
@@ -101,6 +105,54 @@ private slots:
         QTest::newRow("100 KB over 2 KB") << 100000 << 2048;
         QTest::newRow("1 byte over nothing") << 1 << 0;
         QTest::newRow("just one byte too many") << 4097 << 4096;
+    }
+
+    // With the signal ignored beforehand, the same holds.
+    void sizeLimitWithSignalIgnored()
+    {
+        writeAll(path("out.ans"), "old");
+        QCOMPARE(saveUnderSizeLimit(path("out.ans"), QByteArray(5000, 'x'), 2048, true), QStringLiteral("File too large"));
+        QCOMPARE(readAll(path("out.ans")), QByteArray("old"));
+        QCOMPARE(entries(), QStringList{"out.ans"});
+    }
+
+    // The temporary name fits beside names up to the longest a file may have; a file being
+    // written is never readable by more users than the finished one.
+    void longNamesAndModeWhileWriting()
+    {
+        for (const int length : {240, 245, 250, 255}) {
+            const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".ans");
+            QVERIFY2(save_bytes(path(name), "x").isEmpty(), qPrintable(QString::number(length)));
+            QCOMPARE(readAll(path(name)), QByteArray("x"));
+            QVERIFY(QFile::remove(path(name)));
+        }
+        const QString accented = QString(120, QChar(0xE9)) + QStringLiteral(".ans");   // 245 bytes in UTF-8
+        QVERIFY(save_bytes(path(accented), "x").isEmpty());
+        QVERIFY(QFile::remove(path(accented)));
+        writeAll(path("private.ans"), "old");
+        QVERIFY(QFile::setPermissions(path("private.ans"), QFile::ReadOwner | QFile::WriteOwner));
+        // The temporary file is looked at while a large write is in progress.
+        std::atomic<bool> done{false};
+        QString answer;
+        std::thread writer([&] {
+            answer = save_bytes(path("private.ans"), QByteArray(64 << 20, 'y'));
+            done = true;
+        });
+        QList<mode_t> seen;
+        while (!done) {
+            for (const QString &name : entries()) {
+                struct stat st;
+                if (name.contains(QLatin1String(".kpx-")) && ::stat(QFile::encodeName(path(name)).constData(), &st) == 0)
+                    seen += st.st_mode & 0777;
+            }
+        }
+        writer.join();
+        QVERIFY(answer.isEmpty());
+        for (const mode_t mode : seen) QCOMPARE(mode & 077, mode_t(0));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path("private.ans")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QCOMPARE(entries(), QStringList{"private.ans"});
     }
 
     void sizeLimitKeepsOldFile()

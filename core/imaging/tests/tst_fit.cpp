@@ -51,7 +51,7 @@ class TstFit : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf")); }
+    void initTestCase() { set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read")); }
 
     // A solid picture larger than the canvas, put on it fitted, covers exactly the box centred
     // in the exported 78 x 46; the background shows around it and the two margin columns and

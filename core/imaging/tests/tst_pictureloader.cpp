@@ -2,12 +2,14 @@
 // broken files other decoders collected from fuzzing and CVE reports.
 #include "core/color/consolecolor.h"
 #include "core/imaging/pictureloader.h"
+#include "core/imaging/tests/hostilefixture.h"
 #include "core/imaging/tests/iconfixture.h"
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 
 using namespace kpx;
+using namespace kpx::fixture;
 
 namespace {
 
@@ -77,7 +80,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+        set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
     }
 
     // Palette, run-length, OS/2, top-down, 16- and 32-bit bitmaps of the suite all show the
@@ -344,19 +347,19 @@ private slots:
         if (!message.isEmpty()) QCOMPARE(picture.error, message);
     }
 
-    // Whatever happens to the metafile reader's process ends in a message for the user.
-    void metafileReaderFailing_data()
+    // Whatever happens to the reader's process ends in a message for the user.
+    void pictureReaderFailing_data()
     {
         QTest::addColumn<QByteArray>("script");   // the stand-in reader; none: no program at all
         QTest::addColumn<QString>("message");
-        QTest::newRow("crashes") << QByteArray("#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n")
-                                 << "The metafile is damaged or not a metafile.";
-        QTest::newRow("writes a broken page") << QByteArray("#!/bin/sh\ncat > /dev/null\nprintf 'PNG'\n")
-                                              << "The metafile is damaged or not a metafile.";
-        QTest::newRow("missing") << QByteArray() << "The metafile reader cannot start.";
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\nkill -SEGV $$\n")
+                                 << "The picture reader stopped unexpectedly on this file.";
+        QTest::newRow("writes a broken reply") << QByteArray("#!/bin/sh\nprintf 'PNG' >&3\n")
+                                               << "The picture reader stopped unexpectedly on this file.";
+        QTest::newRow("missing") << QByteArray() << "cannot start: No such file or directory.";
     }
 
-    void metafileReaderFailing()
+    void pictureReaderFailing()
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, message);
@@ -365,12 +368,97 @@ private slots:
             QVERIFY(write_file(program, script));
             QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-        const QString real = metafile_helper();
-        set_metafile_helper(program);
-        const LoadedPicture picture = load_picture(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")));
-        set_metafile_helper(real);
+        const QString real = picture_reader();
+        set_picture_reader(program);
+        const LoadedPicture picture = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp")));
+        set_picture_reader(real);
         QVERIFY(!picture.ok());
-        QCOMPARE(picture.error, message);
+        QVERIFY2(picture.error.endsWith(message), qPrintable(picture.error));
+        QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());   // the real one again
+    }
+
+    // Hostile files, each made here: every one ends in its message (or its picture) and the
+    // reader's limits hold; the next picture loads as usual.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QString>("message");   // empty: a picture
+        // Thousands of repeats of a progressive JPEG's last scan: every scan goes over the
+        // whole picture again.
+        QTest::newRow("JPEG repeating its last scan") << progressive_jpeg(QSize(4000, 4000), 40000) << "spin.jpg" << false
+                                                      << "The picture takes too long to decode (over 2 seconds).";
+        // A progressive JPEG keeps every coefficient of the picture: gigabytes for this one,
+        // though its fitted decode is small. The reader's address space stops it.
+        QTest::newRow("JPEG claiming 30000 x 30000, progressive") << progressive_jpeg(QSize(30000, 30000), 0) << "huge.jpg"
+                                                                  << true << "memory";
+        QTest::newRow("16-bit PNG within 4 bytes a pixel, not 8")
+            << png_file(QSize(4096, 4095), 16, {}) << "deep.png" << false << "The picture is too large (4096 x 4095 pixels).";
+        QTest::newRow("PNG of 833,000 empty chunks") << png_file(QSize(1, 1), 8, 833000) << "chunks.png" << false << "";
+        QTest::newRow("svgz unpacking past its limit") << gzip(QByteArray("<svg xmlns='http://www.w3.org/2000/svg'>")
+                                                               + QByteArray(40 << 20, ' ') + "</svg>")
+                                                       << "bomb.svgz" << false
+                                                       << "The compressed drawing is too large once unpacked.";
+    }
+
+    void hostileFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(bool, fit);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(write_file(path, bytes));
+        const LoadedPicture picture = load_picture(path, fit ? Placement::FitToArea : Placement::NaturalSize);
+        if (message.isEmpty()) {
+            QVERIFY2(picture.ok(), qPrintable(picture.error));
+        } else {
+            QVERIFY(!picture.ok());
+            QVERIFY2(picture.error.contains(message), qPrintable(picture.error));
+        }
+        QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());
+    }
+
+    // SVG text is drawn; an <image> that refers to a file (a picture, /dev/zero, a FIFO that
+    // nobody writes) is left out without being read, while one inside the document is drawn.
+    void svgTextAndNoOutsideFiles()
+    {
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(m_dir.filePath(QStringLiteral("red.png"))));
+        QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("fifo.png"))).constData(), 0600) == 0);
+        QBuffer inlined;
+        inlined.open(QIODevice::WriteOnly);
+        QImage green(8, 8, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        green.save(&inlined, "png");
+        const QString svg = QStringLiteral(
+            "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='80' height='40'>"
+            "<rect width='80' height='40' fill='white'/>"
+            "<text x='2' y='30' font-size='30' fill='blue'>Hi</text>"
+            "<image x='40' width='10' height='10' xlink:href='%1'/>"
+            "<image x='50' width='10' height='10' href='red.png'/>"
+            "<image x='60' width='10' height='10' xlink:href='/dev/zero'/>"
+            "<image x='70' width='10' height='10' xlink:href='%2'><title>nested</title></image>"
+            "<image x='40' y='30' width='10' height='10' xlink:href='data:image/png;base64,%3'/>"
+            "</svg>").arg(m_dir.filePath(QStringLiteral("red.png")), m_dir.filePath(QStringLiteral("fifo.png")),
+                          QString::fromLatin1(inlined.data().toBase64()));
+        const QString path = m_dir.filePath(QStringLiteral("drawing.svg"));
+        QVERIFY(write_file(path, svg.toUtf8()));
+        const LoadedPicture picture = load_picture(path);
+        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        int blue = 0, red_ = 0, green_ = 0;
+        for (int y = 0; y < picture.image.height(); ++y)
+            for (int x = 0; x < picture.image.width(); ++x) {
+                const QColor c = picture.image.pixelColor(x, y);
+                blue += c.blue() > 200 && c.red() < 80;
+                red_ += c.red() > 200 && c.green() < 80;
+                green_ += c.green() > 200 && c.red() < 80 && c.blue() < 80;
+            }
+        QVERIFY2(blue > 30, "the text is drawn");
+        QCOMPARE(red_, 0);
+        QVERIFY2(green_ > 30, "the image inside the document is drawn");
     }
 
     void unreadableFile()

@@ -61,13 +61,13 @@ private slots:
         QTest::newRow("beside wins over installed")
             << data << "0000_001.x24" << QStringList{"bin/0000_001.x24", "share/kpx/0000_001.x24"} << "bin/0000_001.x24";
         QTest::newRow("helper installed: libexec/kpx")
-            << helper << "kpx-wmf" << QStringList{"libexec/kpx/kpx-wmf"} << "libexec/kpx/kpx-wmf";
+            << helper << "kpx-read" << QStringList{"libexec/kpx/kpx-read"} << "libexec/kpx/kpx-read";
         QTest::newRow("helper beside the program")
-            << helper << "kpx-wmf" << QStringList{"bin/kpx-wmf", "libexec/kpx/kpx-wmf"} << "bin/kpx-wmf";
+            << helper << "kpx-read" << QStringList{"bin/kpx-read", "libexec/kpx/kpx-read"} << "bin/kpx-read";
         QTest::newRow("data is not looked for among the helpers")
             << data << "KPX-32.HLP" << QStringList{"libexec/kpx/KPX-32.HLP"} << "bin/KPX-32.HLP";
         QTest::newRow("helpers are not looked for among the data")
-            << helper << "kpx-wmf" << QStringList{"share/kpx/kpx-wmf"} << "bin/kpx-wmf";
+            << helper << "kpx-read" << QStringList{"share/kpx/kpx-read"} << "bin/kpx-read";
         QTest::newRow("a folder of that name is no file")
             << data << "KPX-32.HLP" << QStringList{"bin/KPX-32.HLP/x", "share/kpx/KPX-32.HLP"} << "share/kpx/KPX-32.HLP";
         QTest::newRow("missing everywhere: the place beside the program")
@@ -96,7 +96,7 @@ private slots:
     {
         QTemporaryDir first, second;
         touch(first.filePath("usr/share/kpx/KPX-32.HLP"));
-        touch(first.filePath("usr/libexec/kpx/kpx-wmf"));
+        touch(first.filePath("usr/libexec/kpx/kpx-read"));
         QDir().mkpath(first.filePath("usr/bin"));
         const QString moved = second.filePath("opt/kpx");
         QDir().mkpath(second.filePath("opt"));
@@ -104,8 +104,8 @@ private slots:
         const QString bin = moved + "/bin/";
         QCOMPARE(find_program_file(ProgramFileKind::Data, "KPX-32.HLP", bin),
                  QDir::toNativeSeparators(moved + "/share/kpx/KPX-32.HLP"));
-        QCOMPARE(find_program_file(ProgramFileKind::Helper, "kpx-wmf", bin),
-                 QDir::toNativeSeparators(moved + "/libexec/kpx/kpx-wmf"));
+        QCOMPARE(find_program_file(ProgramFileKind::Helper, "kpx-read", bin),
+                 QDir::toNativeSeparators(moved + "/libexec/kpx/kpx-read"));
         // Every folder searched is inside the moved tree, in a clean form.
         for (int kind : {int(ProgramFileKind::Data), int(ProgramFileKind::Helper)})
             for (const QString &folder : program_file_folders(ProgramFileKind(kind), bin)) {

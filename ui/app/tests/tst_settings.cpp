@@ -299,6 +299,12 @@ private slots:
             << (QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[Options]\r\nSound_Toggle=0\r\n"), 2 * 27))
             << "is in UTF-16";
         QTest::newRow("UTF-16 big-endian") << QByteArray("\xFE\xFF\0[\0O\0p\0t\0i\0o\0n\0s\0]", 20) << "is in UTF-16";
+        // Rewritten, every byte that is not UTF-8 would become U+FFFD.
+        QTest::newRow("Latin-1") << QByteArray("[Options]\r\nSound_Toggle=0\r\nSigTaG=caf\xE9\r\n") << "is not UTF-8 text";
+        QByteArray junk(500000, '\0');
+        quint32 seed = 21;
+        for (char &c : junk) c = char((seed = seed * 1103515245u + 12345u) >> 23);
+        QTest::newRow("binary junk") << junk << "is not UTF-8 text";
     }
 
     void unreadFilesLeftAlone()

@@ -81,7 +81,7 @@ class TstFileDialogs : public QObject {
 private slots:
     void initTestCase()
     {
-        kpx::set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+        kpx::set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
         QVERIFY(m_tmp.isValid());
         m_dir = m_tmp.filePath(QStringLiteral("Art Work"));
         QDir().mkpath(m_dir + QStringLiteral("/sub"));

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kpx;
@@ -144,7 +145,7 @@ class TstFileCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        kpx::set_metafile_helper(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-wmf"));   // the program's folder
+        kpx::set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
         QVERIFY(m_tmp.isValid());
         if (!QFileInfo(kCorpus).isDir()) QSKIP("no corpus");
         m_pictures = m_tmp.filePath(QStringLiteral("My Pictures"));
@@ -572,6 +573,17 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Console Preview - seen.ANS"));
         QCOMPARE(window->file(), name);
         QCOMPARE(window->consoleScreen().lines(), 46);
+    }
+
+    // Preview Export of a FIFO nobody writes, or of a folder: refused at once, with the reason.
+    void previewRefusesWhatIsNotAFile()
+    {
+        const QString fifo = m_out + QStringLiteral("/waiting.ANS");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        PreviewWindow window;
+        QCOMPARE(window.openFile(fifo), QStringLiteral("it is not a regular file"));
+        QCOMPARE(window.openFile(m_out), QStringLiteral("it is a folder"));
+        QFile::remove(fifo);
     }
 
     // After a paired export the preview shows the file's cells and counts the downgraded ones;

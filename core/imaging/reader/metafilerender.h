@@ -1,4 +1,4 @@
-// Drawing a Windows metafile with libwmf, for kpx-wmf: the short-lived process the picture
+// Drawing a Windows metafile with libwmf, inside kpx-read: the capped process the picture
 // loader hands every metafile to. libwmf is old C code that believes what a file claims (it
 // sizes buffers from header fields and record parameters), so it runs in a process of its own
 // whose address space is capped; a crash, a runaway allocation or a hang there costs the user
@@ -11,15 +11,14 @@
 
 namespace kpx {
 
-// kpx-wmf's exit codes. Any other way for it to end (a signal, another code) means the file
-// broke the reader.
+// How drawing a metafile ended.
 enum class MetafileStatus : int {
-    Drawn = 0,          // standard output holds the page as PNG
+    Drawn = 0,          // the result holds the page as PNG
     DrawnScaled = 1,    // the same, drawn smaller to fit the area asked for
     Damaged = 10,       // not a metafile, or a broken one
     CutShort = 11,
     NoSize = 12,
-    TooLarge = 13,      // standard output holds "width height"
+    TooLarge = 13,      // the result holds the size it would have
     NoMemory = 14,
     TooSlow = 15,
     DrawsNothing = 16,

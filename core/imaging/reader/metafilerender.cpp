@@ -1,4 +1,4 @@
-#include "core/imaging/wmfhelper/metafilerender.h"
+#include "core/imaging/reader/metafilerender.h"
 
 #include "core/imaging/fitgeometry.h"
 

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// What the picture loader and kpx-read say to each other over their socket. The loader sends
+// a Request with the picture's open file attached (SCM_RIGHTS); kpx-read answers with a Reply
+// followed by the message (UTF-8) and the pixels (4 bytes each, rows without padding).
+// No Qt in here: both sides include it.
+#pragma once
+
+#include <cstdint>
+
+namespace kpx::reader {
+
+inline constexpr std::uint32_t kMagic = 0x4B505852;   // "KPXR"
+// The file descriptor kpx-read finds its socket on.
+inline constexpr int kSocketFd = 3;
+
+struct Request {
+    std::uint32_t magic = kMagic;
+    std::uint32_t fit = 0;        // 1: Placement::FitToArea
+    char hint[16] = {};           // the lower-case extension, NUL-terminated
+};
+
+enum class Outcome : std::uint32_t {
+    Decoded = 0,       // width x height pixels follow the message
+    Refused = 1,       // the message says why
+    Crashed = 2,       // the decoding process died (signal in `detail`)
+    TooSlow = 3,       // it ran past its time
+    NoMemory = 4,      // it ran out of memory
+};
+
+struct Reply {
+    std::uint32_t magic = kMagic;
+    Outcome outcome = Outcome::Refused;
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t alpha = 0;          // 1: ARGB32, 0: RGB32
+    std::uint32_t detail = 0;
+    std::uint32_t messageBytes = 0;
+    std::uint32_t reserved = 0;
+    std::uint64_t pixelBytes = 0;
+};
+
+// The limits of the process that decodes one picture.
+inline constexpr int kCpuSeconds = 2;
+inline constexpr long long kAddressSpaceBytes = 512ll * 1024 * 1024;
+inline constexpr int kWallSeconds = 10;     // kpx-read kills a decode that takes longer
+inline constexpr unsigned kMessageLimit = 4096;
+
+} // namespace kpx::reader
