@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include <cstring>
 
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
 
     kpx::Application app;
     app.start();
-    if (!files.isEmpty()) app.openFile(files.first());
+    // The window shows at once; the picture follows when it is read.
+    if (!files.isEmpty()) QTimer::singleShot(0, &qapp, [&app, file = files.first()] { app.openFile(file); });
     return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include "core/export/colorcheck.h"
 #include "core/export/writers.h"
 #include "core/imaging/pictureloader.h"
+#include "ui/common/pictureload.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -332,15 +333,10 @@ QString dropped_file(const QMimeData *mime)
     return {};
 }
 
-// Picture data of a drop (a picture dragged out of a browser), decoded within the budget.
-QImage dropped_picture(const QMimeData *mime)
+// Picture data of a drop (a picture dragged out of a browser), decoded by the picture reader.
+QImage dropped_picture(QWidget *parent, const QMimeData *mime)
 {
-    for (const QString &format : mime->formats()) {
-        if (!format.startsWith(QLatin1String("image/"))) continue;
-        const LoadedPicture picture = load_picture_data(mime->data(format), format.mid(6));
-        if (picture.ok()) return picture.image;
-    }
-    return mime->hasImage() ? qvariant_cast<QImage>(mime->imageData()) : QImage();
+    return load_mime_picture(parent, mime, false).image;
 }
 
 bool has_picture(const QMimeData *mime)
@@ -366,7 +362,7 @@ void MainWindow::dropEvent(QDropEvent *event)
         emit fileDropped(file);
         return;
     }
-    const QImage picture = dropped_picture(mime);
+    const QImage picture = dropped_picture(this, mime);
     if (picture.isNull()) return;
     event->acceptProposedAction();
     m_cues.play(Cue::Click);   // as Paste

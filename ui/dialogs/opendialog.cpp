@@ -9,6 +9,7 @@
 #include "ui/dialogs/filelists.h"
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
+#include "ui/common/pictureload.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,7 +272,7 @@ void OpenDialog::fileSelected()
 {
     if (!previewOpen()) return;
     // What the canvas will get.
-    const LoadedPicture picture = load_picture(selectedPath(), placement());
+    const LoadedPicture picture = load_picture_file(this, selectedPath(), placement());
     if (!picture.ok()) return;
     m_preview.setBasePicture(picture.image);
     refreshPreview();

@@ -2,6 +2,7 @@
 
 #include "core/canvas/document.h"
 #include "ui/editor/editorhost.h"
+#include "ui/common/pictureload.h"
 #include "core/imaging/fit.h"
 
 #include <QClipboard>
@@ -38,7 +39,9 @@ void EditCommands::copy()
 
 void EditCommands::paste()
 {
-    pastePicture(QGuiApplication::clipboard()->image());
+    // Pasted data from other programs is decoded by the picture reader, like a file.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    pastePicture(load_mime_picture(nullptr, clipboard->mimeData(), clipboard->ownsClipboard()).image);
 }
 
 void EditCommands::pastePicture(const QImage &picture)

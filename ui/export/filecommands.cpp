@@ -9,6 +9,7 @@
 #include "ui/dialogs/opendialog.h"
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
+#include "ui/common/pictureload.h"
 #include "ui/dialogs/savedialog.h"
 #include "ui/export/previewwindow.h"
 
@@ -73,7 +74,7 @@ QString FileCommands::load(const QString &path)
 {
     if (path.isEmpty()) return QStringLiteral("No file is selected.");
     const QString name = QFileInfo(path).fileName();
-    const LoadedPicture picture = load_picture(path, m_open().placement());
+    const LoadedPicture picture = load_picture_file(m_parent, path, m_open().placement());
     if (!picture.ok()) return picture.error;
 
     m_document.edit([&](Canvas &c) { c.setBasePicture(picture.image); });
@@ -98,7 +99,7 @@ void FileCommands::openImport()
     while (m_open().exec() == QDialog::Accepted) {
         const QString error = load(m_open().selectedPath());
         if (error.isEmpty()) break;
-        show_message(m_parent, QStringLiteral("Error. ") + error);
+        if (error != QLatin1String(kLoadCancelled)) show_message(m_parent, QStringLiteral("Error. ") + error);
     }
     check_colors();
 }
@@ -107,8 +108,8 @@ bool FileCommands::openFile(const QString &path)
 {
     const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     const QString error = load(absolute);
-    if (!error.isEmpty()) show_message(m_parent, QStringLiteral("Error. ") + error);
-    else m_open().setFolder(QFileInfo(absolute).absolutePath());
+    if (!error.isEmpty() && error != QLatin1String(kLoadCancelled)) show_message(m_parent, QStringLiteral("Error. ") + error);
+    else if (error.isEmpty()) m_open().setFolder(QFileInfo(absolute).absolutePath());
     check_colors();
     return error.isEmpty();
 }

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "ui/common/pictureload.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <thread>
+
+namespace kpx {
+
+namespace {
+
+// How long a load goes on before its window shows.
+constexpr int kQuietMs = 400;
+
+// Runs the event loop until `done`, or until `untilMs` have passed (0: no end).
+void wait_for(const std::atomic<bool> &done, QEventLoop::ProcessEventsFlags flags, int untilMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done || (untilMs > 0 && clock.elapsed() >= untilMs)) loop.quit();
+    });
+    poll.start(15);
+    if (!done) loop.exec(flags);
+}
+
+} // namespace
+
+LoadedPicture load_in_background(QWidget *parent, const QString &name,
+                                 const std::function<LoadedPicture(const std::atomic<bool> *cancel)> &load)
+{
+    std::atomic<bool> cancel{false}, done{false};
+    LoadedPicture result;
+    std::thread worker([&] {
+        result = load(&cancel);
+        done = true;
+    });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    wait_for(done, QEventLoop::ExcludeUserInputEvents, kQuietMs);
+    if (!done) {
+        QProgressDialog progress(QStringLiteral("Loading %1...").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
+        progress.setObjectName(QStringLiteral("dlgLoading"));
+        progress.setWindowTitle(QStringLiteral("KPX"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+        progress.show();
+        wait_for(done, QEventLoop::AllEvents, 0);
+    }
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    return result;
+}
+
+LoadedPicture load_picture_file(QWidget *parent, const QString &path, Placement placement)
+{
+    return load_in_background(parent, QFileInfo(path).fileName(), [&](const std::atomic<bool> *cancel) {
+        return load_picture(path, placement, cancel);
+    });
+}
+
+LoadedPicture load_mime_picture(QWidget *parent, const QMimeData *mime, bool ownData)
+{
+    if (!mime) return {};
+    if (ownData && mime->hasImage()) return {qvariant_cast<QImage>(mime->imageData()), {}};
+    LoadedPicture last;
+    for (const QString &format : mime->formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        const QByteArray data = mime->data(format);
+        last = load_in_background(parent, QStringLiteral("the picture"), [&](const std::atomic<bool> *cancel) {
+            return load_picture_data(data, format.mid(6), Placement::NaturalSize, cancel);
+        });
+        if (last.ok() || load_cancelled(last)) return last;
+    }
+    return last;
+}
+
+bool load_cancelled(const LoadedPicture &picture) { return picture.error == QLatin1String(kLoadCancelled); }
+
+} // namespace kpx
