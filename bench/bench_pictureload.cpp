@@ -42,6 +42,11 @@ class BenchPictureLoad : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase()
+    {
+        set_picture_reader(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/kpx-read"));
+    }
+
     void load_data()
     {
         QTest::addColumn<QString>("path");

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <thread>
@@ -71,15 +72,23 @@ LoadedPicture load_mime_picture(QWidget *parent, const QMimeData *mime, bool own
 {
     if (!mime) return {};
     if (ownData && mime->hasImage()) return {qvariant_cast<QImage>(mime->imageData()), {}};
+    // A picture offered only as an image object is asked for as PNG: another program's owner
+    // sends its bytes.
+    QStringList formats = mime->formats().filter(QRegularExpression(QStringLiteral("^image/")));
+    if (mime->hasImage() && !formats.contains(QLatin1String("image/png"))) formats << QStringLiteral("image/png");
     LoadedPicture last;
-    for (const QString &format : mime->formats()) {
-        if (!format.startsWith(QLatin1String("image/"))) continue;
+    bool tried = false;
+    for (const QString &format : std::as_const(formats)) {
         const QByteArray data = mime->data(format);
+        if (data.isEmpty()) continue;
+        tried = true;
         last = load_in_background(parent, QStringLiteral("the picture"), [&](const std::atomic<bool> *cancel) {
             return load_picture_data(data, format.mid(6), Placement::NaturalSize, cancel);
         });
         if (last.ok() || load_cancelled(last)) return last;
     }
+    // No bytes at all: an image object made inside this program (there is nothing to decode).
+    if (!tried && mime->hasImage()) return {qvariant_cast<QImage>(mime->imageData()), {}};
     return last;
 }
 

@@ -6,6 +6,8 @@
 #include "core/imaging/fit.h"
 
 #include <QClipboard>
+#include <QMimeData>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -30,18 +32,25 @@ void EditCommands::redo()
     m_host.check_colors();
 }
 
+namespace {
+// What Copy last put on the clipboard: a paste of it takes the picture as it is.
+QPointer<const QMimeData> g_copied;
+} // namespace
+
 void EditCommands::copy()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(m_document.canvas().copy());
+    g_copied = clipboard->mimeData();
 }
 
 void EditCommands::paste()
 {
     // Pasted data from other programs is decoded by the picture reader, like a file.
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    pastePicture(load_mime_picture(nullptr, clipboard->mimeData(), clipboard->ownsClipboard()).image);
+    const QMimeData *data = clipboard->mimeData();
+    pastePicture(load_mime_picture(nullptr, data, data && data == g_copied.data()).image);
 }
 
 void EditCommands::pastePicture(const QImage &picture)

@@ -101,9 +101,9 @@ private slots:
     // With the signal ignored beforehand, the same holds.
     void sizeLimitWithSignalIgnored()
     {
-        writeAll(path("out.ans"), "old");
+        write_all(path("out.ans"), "old");
         QCOMPARE(saveUnderSizeLimit(path("out.ans"), QByteArray(5000, 'x'), 2048, true), QStringLiteral("File too large"));
-        QCOMPARE(readAll(path("out.ans")), QByteArray("old"));
+        QCOMPARE(read_all(path("out.ans")), QByteArray("old"));
         QCOMPARE(entries(), QStringList{"out.ans"});
     }
 
@@ -114,13 +114,13 @@ private slots:
         for (const int length : {240, 245, 250, 255}) {
             const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".ans");
             QVERIFY2(save_bytes(path(name), "x").isEmpty(), qPrintable(QString::number(length)));
-            QCOMPARE(readAll(path(name)), QByteArray("x"));
+            QCOMPARE(read_all(path(name)), QByteArray("x"));
             QVERIFY(QFile::remove(path(name)));
         }
         const QString accented = QString(120, QChar(0xE9)) + QStringLiteral(".ans");   // 245 bytes in UTF-8
         QVERIFY(save_bytes(path(accented), "x").isEmpty());
         QVERIFY(QFile::remove(path(accented)));
-        writeAll(path("private.ans"), "old");
+        write_all(path("private.ans"), "old");
         QVERIFY(QFile::setPermissions(path("private.ans"), QFile::ReadOwner | QFile::WriteOwner));
         // The temporary file is looked at while a large write is in progress.
         std::atomic<bool> done{false};

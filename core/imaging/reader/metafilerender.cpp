@@ -8,7 +8,7 @@
 #include <libwmf/ipa.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 
 namespace kpx {
@@ -16,7 +16,7 @@ namespace kpx {
 namespace {
 
 struct Player {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();   // processor time: a busy machine does not cut a drawing short
     int timeLimitMs = 0;
     void (*deviceBegin)(wmfAPI *) = nullptr;
     std::string png;   // the drawn page
@@ -42,8 +42,8 @@ int sink(void *context, char *buffer, int length)
 int status(void *context, float)
 {
     const auto *player = static_cast<Player *>(context);
-    const auto elapsed = std::chrono::steady_clock::now() - player->start;
-    return elapsed > std::chrono::milliseconds(player->timeLimitMs) ? 1 : 0;
+    const double elapsedMs = double(std::clock() - player->start) * 1000.0 / CLOCKS_PER_SEC;
+    return elapsedMs > player->timeLimitMs ? 1 : 0;
 }
 
 // The device starts with a white page; a metafile leaves what it does not draw untouched, so

@@ -46,7 +46,7 @@ inline bool metafile_header_sane(const unsigned char *data, std::size_t size)
 }
 
 // Draws the metafile at the size its header gives, at 96 dots per inch, when its page fits in
-// `pageBudget` bytes (4 per pixel) and the drawing takes at most `timeLimitMs`. With `fit`, a
+// `pageBudget` bytes (4 per pixel) and the drawing takes at most `timeLimitMs` of processor time. With `fit`, a
 // metafile larger than the canvas is drawn at the size fit_box gives it there
 // (status DrawnScaled), and the budget applies to that size.
 MetafileResult render_metafile(const unsigned char *data, std::size_t size, long long pageBudget, int timeLimitMs,

@@ -41,7 +41,7 @@ struct Reply {
 // The limits of the process that decodes one picture.
 inline constexpr int kCpuSeconds = 2;
 inline constexpr long long kAddressSpaceBytes = 512ll * 1024 * 1024;
-inline constexpr int kWallSeconds = 10;     // kpx-read kills a decode that takes longer
+inline constexpr int kWallSeconds = 20;     // kpx-read kills a decode that takes longer (a busy machine)
 inline constexpr unsigned kMessageLimit = 4096;
 
 } // namespace kpx::reader

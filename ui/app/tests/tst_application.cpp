@@ -1,4 +1,5 @@
 // The program as it starts: the main window with its dialogs wired in.
+#include "core/imaging/pictureloader.h"
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialogs/preferencesdialog.h"
@@ -58,6 +59,7 @@ class TestApplication : public QObject {
 private slots:
     void init()
     {
+        set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
         // That test starts the program itself, after writing its settings file.
         if (QTest::currentTestFunction() == QByteArrayView("splashPaintedBeforeSettingsLoad")) return;
         m_app = std::make_unique<Application>();

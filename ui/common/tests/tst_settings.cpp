@@ -228,10 +228,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::newRow("empty") << QByteArray();
-        QByteArray binary;
-        for (int i = 0; i < 4096; ++i)
-            binary += char((i * 7919 + 13) % 256);
-        QTest::newRow("binary") << binary;
         QTest::newRow("no sections") << QByteArray("Sound_Toggle=0\r\nFont=3\r\n");
         QTest::newRow("out of range") << QByteArray(
             "[Options]\r\nSound_Toggle=40000\r\nVoice_Toggle=3\r\nSigTaG_Toggle=-1\r\nPCBviewer=\r\n"

@@ -1,5 +1,6 @@
 // The main window's editor driven with real mouse events, headless.
 #include "core/canvas/document.h"
+#include "core/imaging/pictureloader.h"
 #include "ui/common/cues.h"
 #include "tests/fixtures/dialogdriver.h"
 #include "ui/app/mainwindow.h"
@@ -97,6 +98,7 @@ private:
 
 void TestEditor::init()
 {
+    set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
     m_cues.setDirectory(QStringLiteral("/nonexistent-kpx-folder/"));
     m_cues.setAlert([] {});
     m_doc = std::make_unique<Document>();
