@@ -52,7 +52,7 @@ public:
                 close(w);
                 return;
             }
-            messages << box->text();
+            messages << QString(box->text()).remove(QChar(0x200B));   // as read, without the wrap points
             if (QAbstractButton *b = box->button(button)) b->click();
             else close(w);
         };
