@@ -1,5 +1,6 @@
 #include "core/imaging/pictureloader.h"
 
+#include "core/console/screenpicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/install/programfiles.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 extern char **environ;
@@ -237,6 +239,35 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     return {{}, QStringLiteral("The picture reader stopped unexpectedly on this file.")};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Console screens (.ANS, .PCB, .BAS) have no signature: their name picks them, before any
+// picture decoder. They come back as the 78 x 46 picture they show (core/console/screenpicture.h),
+// which fits the canvas as it is. Their reader is this program's own bounded parser, run here.
+
+LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind)
+{
+    if (size == 0) return {{}, QStringLiteral("The file is empty.")};
+    if (size > console::kMaxConsoleFileSize) return {{}, QStringLiteral("The file is too large for a console screen.")};
+    return {console::read_console_picture(bytes, kind), {}};
+}
+
+// The screen in the open regular file `fd`.
+LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
+{
+    if (size > console::kMaxConsoleFileSize) return console_screen_picture({}, size, kind);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {{}, QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        if (n == 0) break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return console_screen_picture(bytes, bytes.size(), kind);
+}
+
 } // namespace
 
 void set_picture_reader(const QString &program)
@@ -264,6 +295,8 @@ LoadedPicture load_picture(const QString &path, Placement placement, const std::
         return {{}, QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
     if (S_ISDIR(st.st_mode)) return {{}, QStringLiteral("This is a folder, not a picture file.")};
     if (!S_ISREG(st.st_mode)) return {{}, QStringLiteral("This is not a regular file.")};
+    if (const std::optional<console::FileKind> kind = console::file_kind_for(path))
+        return load_console_screen(file.fd, st.st_size, *kind);
     if (st.st_size == 0) return {{}, QStringLiteral("The file is empty.")};
     return read_in_reader(file.fd, QFileInfo(path).suffix(), placement, cancel);
 }
@@ -271,6 +304,9 @@ LoadedPicture load_picture(const QString &path, Placement placement, const std::
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Placement placement,
                                 const std::atomic<bool> *cancel)
 {
+    if (const std::optional<console::FileKind> kind =
+            console::file_kind_for(hint.contains(QLatin1Char('.')) ? hint : QStringLiteral("x.") + hint))
+        return console_screen_picture(data, data.size(), *kind);
     if (data.isEmpty()) return {{}, QStringLiteral("The file is empty.")};
     if (data.size() > kPictureByteBudget) return {{}, QStringLiteral("The file is too large.")};
     // The bytes go to the reader as a file in memory, the same way as a file from the disk.
