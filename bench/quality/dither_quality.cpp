@@ -260,54 +260,13 @@ QImage synthetic_picture(int seed)
 
 } // namespace
 
-int blur_report(QStringList files)
-{
-    const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
-    gBlurLinear = files.removeAll(QStringLiteral("--gamma-blur")) == 0;
-    QString dump;   // --dump DIR: every result as an 8x enlarged PNG, for looking at
-    if (const qsizetype i = files.indexOf(QStringLiteral("--dump")); i >= 0 && i + 1 < files.size()) {
-        dump = files[i + 1];
-        files.remove(i, 2);
-    }
-    auto save = [&](const QImage &img, const QString &name) {
-        if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
-    };
-    int synthetic = 0;   // --synthetic N: N made-up pictures instead of (or beside) the photos
-    if (const qsizetype i = files.indexOf(QStringLiteral("--synthetic")); i >= 0 && i + 1 < files.size()) {
-        synthetic = files[i + 1].toInt();
-        files.remove(i, 2);
-    }
-    const bool noChafa = files.removeAll(QStringLiteral("--no-chafa")) > 0;
-    if (files.isEmpty() && synthetic <= 0) {
-        std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
-        return 1;
-    }
-    QTemporaryDir tmp;
-    std::vector<Photo> photos;
-    for (const QString &f : files) {
-        QImage img(f);
-        if (img.isNull()) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
-            continue;
-        }
-        QImage flat(img.size(), QImage::Format_RGB32);
-        flat.fill(Qt::black);
-        QPainter(&flat).drawImage(0, 0, img);
-        Photo p{QFileInfo(f).completeBaseName(),
-                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
-                {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
-    for (int i = 0; i < synthetic; ++i) {
-        Photo p{QStringLiteral("synthetic-%1").arg(i),
-                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
-    if (photos.empty()) return 1;
+namespace {
 
-    if (sweep) {
+using SaveFn = std::function<void(const QImage &, const QString &)>;
+
+// --sweep: the tuning choices of the classic methods.
+void blur_sweep(const std::vector<Photo> &photos)
+{
         std::printf("## Tuning sweep (mean over the photos; diffusion = mean of the six diffusion methods)\n\n");
         std::printf("| space | distance | serpentine | error share | value limit | diffusion | nearest |\n|---|---|---|---|---|---|---|\n");
         for (WorkingSpace sp : {WorkingSpace::Gamma, WorkingSpace::Linear})
@@ -344,8 +303,12 @@ int blur_report(QStringList files)
                                 spread, mean_score(photos, DitherMethod::Ordered, t));
                 }
         std::printf("\n");
-    }
+}
 
+// Every method and chafa per photo.
+void blur_methods(const std::vector<Photo> &photos, bool noChafa, const SaveFn &save)
+{
+    QTemporaryDir tmp;
     // The program's settings, per photo and method, beside chafa.
     const QStringList chafaVariants[] = {{}, {QStringLiteral("--dither"), QStringLiteral("diffusion")},
                                          {QStringLiteral("-p"), QStringLiteral("off")},
@@ -389,7 +352,11 @@ int blur_report(QStringList files)
     for (size_t i = 0; i < total.size(); ++i)
         std::printf(counted[i] ? " **%.2f** |" : " - |", counted[i] ? total[i] / counted[i] : 0.0);
     std::printf("\n");
+}
 
+// Every method through the ans23 file, free and paired.
+void blur_ans23(const std::vector<Photo> &photos)
+{
     // What a paired (23-line) export shows: each method free and paired-aware, with the cells the
     // export downgrades.
     std::printf("\n## Through the ans23 file: every method free and with paired cells\n\n"
@@ -411,7 +378,11 @@ int blur_report(QStringList files)
         std::printf("| %s | %.2f | %.2f | %d | %.2f | %d |\n", kDitherMethods[m].cliName, direct / k, free / k, freeDown, paired / k, pairedDown);
         std::fflush(stdout);
     }
+}
 
+// Floyd-Steinberg and Best per picture.
+void blur_per_picture(const std::vector<Photo> &photos, const SaveFn &save)
+{
     // Per picture: Floyd-Steinberg as it is today beside the paired-aware methods, and the time
     // Best takes (the fastest of five runs).
     std::printf("\n## Per picture through the ans23 file\n\n"
@@ -444,6 +415,61 @@ int blur_report(QStringList files)
     const double k = double(photos.size());
     std::printf("| **mean** | **%.2f** | **%d** | **%.2f** | **%.2f** | **%d** | (slowest %.1f) |\n", sum[0] / k, down[0],
                 sum[1] / k, sum[2] / k, down[1], worstMs);
+}
+
+} // namespace
+
+// The former score: CIEDE2000 after a Gaussian blur of sigma 1 (--blur).
+static int blur_report(QStringList files)
+{
+    const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
+    gBlurLinear = files.removeAll(QStringLiteral("--gamma-blur")) == 0;
+    QString dump;   // --dump DIR: every result as an 8x enlarged PNG, for looking at
+    if (const qsizetype i = files.indexOf(QStringLiteral("--dump")); i >= 0 && i + 1 < files.size()) {
+        dump = files[i + 1];
+        files.remove(i, 2);
+    }
+    const SaveFn save = [&](const QImage &img, const QString &name) {
+        if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    int synthetic = 0;   // --synthetic N: N made-up pictures instead of (or beside) the photos
+    if (const qsizetype i = files.indexOf(QStringLiteral("--synthetic")); i >= 0 && i + 1 < files.size()) {
+        synthetic = files[i + 1].toInt();
+        files.remove(i, 2);
+    }
+    const bool noChafa = files.removeAll(QStringLiteral("--no-chafa")) > 0;
+    if (files.isEmpty() && synthetic <= 0) {
+        std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
+        return 1;
+    }
+    std::vector<Photo> photos;
+    for (const QString &f : files) {
+        QImage img(f);
+        if (img.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
+            continue;
+        }
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter(&flat).drawImage(0, 0, img);
+        Photo p{QFileInfo(f).completeBaseName(),
+                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
+                {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
+    for (int i = 0; i < synthetic; ++i) {
+        Photo p{QStringLiteral("synthetic-%1").arg(i),
+                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
+    if (photos.empty()) return 1;
+
+    if (sweep) blur_sweep(photos);
+    blur_methods(photos, noChafa, save);
+    blur_ans23(photos);
+    blur_per_picture(photos, save);
     return 0;
 }
 
