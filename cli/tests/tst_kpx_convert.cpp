@@ -1,4 +1,5 @@
 // Runs the built kpx-convert on real files in a temporary folder.
+#include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"
 #include "core/export/writers.h"
 #include "core/imaging/pictureloader.h"
@@ -32,11 +33,7 @@ Run run(const QStringList &args)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testing::read_all;
 
 // A 90 x 50 picture of normal console colours (larger than the canvas) with one downgraded
 // cell, and one copy with a pixel outside the 16 colours.
@@ -116,7 +113,7 @@ void TestKpxConvert::writesWhatTheExportWrites()
     const Run r = run({"--format", info.cliName, m_picture, out});
     QCOMPARE(r.exitCode, 0);
     const ExportResult expected = write_export(info.format, canvasOf(consolePicture()));
-    QCOMPARE(readAll(out), expected.bytes);
+    QCOMPARE(read_all(out), expected.bytes);
     QCOMPARE(r.err.contains("Warning -- 1 partial color downgrade(s)."), info.reportsDowngrades);
 }
 
@@ -126,8 +123,8 @@ void TestKpxConvert::backgroundFillsTheRest()
     small.fill(console_rgb(15));
     QVERIFY(small.save(path("small.bmp"), "BMP"));
     QCOMPARE(run({"--background", "4", "--format", "ans46", path("small.bmp"), path("small.ans")}).exitCode, 0);
-    QCOMPARE(readAll(path("small.ans")), write_export(ExportFormat::Ansi46, canvasOf(small, 4)).bytes);
-    QVERIFY(readAll(path("small.ans")).contains("\x1b[0;31m"));
+    QCOMPARE(read_all(path("small.ans")), write_export(ExportFormat::Ansi46, canvasOf(small, 4)).bytes);
+    QVERIFY(read_all(path("small.ans")).contains("\x1b[0;31m"));
     QCOMPARE(run({"--background", "16", "--format", "ans46", path("small.bmp"), path("x.ans")}).exitCode, 1);
 }
 
@@ -144,7 +141,7 @@ void TestKpxConvert::readsMetafiles()
 
     QCOMPARE(run({"--check", wmf}).out, QByteArray("reduction_needed=no\npaired_downgrades=0\n"));
     QCOMPARE(run({"--background", "1", "--format", "pcb23", wmf, path("square.pcb")}).exitCode, 0);
-    QCOMPARE(readAll(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.image, 1)).bytes);
+    QCOMPARE(read_all(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.image, 1)).bytes);
 }
 
 void TestKpxConvert::invalidColorLeavesPartialFile()
@@ -156,7 +153,7 @@ void TestKpxConvert::invalidColorLeavesPartialFile()
         QVERIFY(r.err.contains("Invalid Color."));
         const ExportResult expected = write_export(export_format_by_cli_name(format)->format, canvasOf(QImage(m_dirty)));
         QVERIFY(expected.invalidColor);
-        QCOMPARE(readAll(out), expected.bytes);
+        QCOMPARE(read_all(out), expected.bytes);
     }
     // The one-pixel-per-cell and BASIC exports write the whole file.
     QCOMPARE(run({"--format", "ans46", m_dirty, path("dirty.ans")}).exitCode, 0);
@@ -185,7 +182,7 @@ void TestKpxConvert::foreignColoursAreCounted()
 
     Run r = run({"--format", format, path("vga.png"), out});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(readAll(out), write_export(f, canvasOf(vga)).bytes);
+    QCOMPARE(read_all(out), write_export(f, canvasOf(vga)).bytes);
     QVERIFY2(r.err.contains("kpx-convert: Warning -- 5 pixels are not one of the 16 console colours"), r.err.constData());
     QVERIFY(r.err.contains("--dither reduces"));
 
@@ -292,11 +289,11 @@ void TestKpxConvert::sameFileRefused()
     QVERIFY(QFile::copy(m_picture, input));
     QVERIFY(QFile::link(input, dir.filePath("link.ans")));
     QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(dir.filePath("hard.ans")).constData()), 0);
-    const QByteArray before = readAll(input);
+    const QByteArray before = read_all(input);
     const Run r = run({"--format", "ans46", input, dir.path() + QLatin1Char('/') + output});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("is the input picture itself"), r.err.constData());
-    QCOMPARE(readAll(input), before);
+    QCOMPARE(read_all(input), before);
     QVERIFY(QFileInfo(dir.filePath("link.ans")).isSymLink());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
@@ -327,7 +324,7 @@ void TestKpxConvert::failedWriteKeepsExistingFile()
     QCOMPARE(p.exitCode(), 4);
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains(": cannot write: File too large\n"), err.constData());
-    QCOMPARE(readAll(out), QByteArray("precious"));
+    QCOMPARE(read_all(out), QByteArray("precious"));
     QCOMPARE(QDir(m_dir.path()).entryList({"kept.ans*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ans"});
 }
 
@@ -358,8 +355,8 @@ void TestKpxConvert::standardOutputHasTheFileBytes()
     const Run toOut = run({"--format", format, m_picture, "-"});
     QCOMPARE(toOut.exitCode, 0);
     QCOMPARE(toFile.exitCode, 0);
-    QVERIFY(!readAll(file).isEmpty());
-    QCOMPARE(toOut.out, readAll(file));
+    QVERIFY(!read_all(file).isEmpty());
+    QCOMPARE(toOut.out, read_all(file));
     QCOMPARE(toOut.err, toFile.err);
     QVERIFY(!QFile::exists(path("-")));
 }
@@ -387,7 +384,7 @@ void TestKpxConvert::utf8()
     QVERIFY(QDir(m_dir.path()).mkpath("texts"));
     r = run({"--format", "utf8", "--out-dir", path("texts"), m_picture});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(readAll(path("texts/picture.TXT")), write_utf8_screen(canvasOf(consolePicture())).bytes);
+    QCOMPARE(read_all(path("texts/picture.TXT")), write_utf8_screen(canvasOf(consolePicture())).bytes);
 }
 
 QTEST_GUILESS_MAIN(TestKpxConvert)

@@ -1,5 +1,6 @@
 // kpx-convert's reduction options (--dither, --brightness, --contrast, --fit, --paired) and
 // batch conversion (--out-dir), run as a separate process on real files.
+#include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"
 #include "core/color/consolecolor.h"
 #include "core/export/writers.h"
@@ -39,11 +40,7 @@ QImage colourful(int w, int h)
     return img;
 }
 
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::read_all;
 
 QByteArray export_of(const Canvas &canvas, ExportFormat format)
 {

@@ -3,7 +3,7 @@
 
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
-#include "ui/app/settings.h"
+#include "ui/common/settings.h"
 
 #include <QObject>
 #include <functional>

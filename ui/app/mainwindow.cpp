@@ -148,15 +148,17 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
 
 void MainWindow::buildToolButtons(QWidget *client)
 {
-    const QPoint places[] = {{6, 76}, {42, 76}, {78, 76}, {6, 100}, {42, 100}};
-    for (int i = 0; i < int(kTools.size()); ++i) {
+    // One button per row of the tool table, with the option button it sits over.
+    const std::span<const ToolSpec> tools = tool_table();
+    for (int i = 0; i < int(tools.size()); ++i) {
+        const QRect place(tools[i].button, kToolButtonSize);
         auto *opt = new QRadioButton(client);
         opt->setObjectName(QStringLiteral("optTool_%1").arg(i));
-        opt->setGeometry(places[i].x() + 1, places[i].y() + 1, 33 - 2, 18 - 2);
+        opt->setGeometry(place.adjusted(1, 1, -1, -1));
         opt->setChecked(i == 0);
         auto *button = new ClickLabel(client);
         button->setObjectName(QStringLiteral("picToolSwitch_%1").arg(i));
-        button->setGeometry(QRect(places[i], QSize(33, 18)));
+        button->setGeometry(place);
         button->onClick = [this, i] { m_tools->selectTool(i); };
         m_toolButtons << button;
         m_toolOptions << opt;
@@ -167,8 +169,8 @@ void MainWindow::buildToolButtons(QWidget *client)
 void MainWindow::showToolPictures(int selected)
 {
     for (int i = 0; i < m_toolButtons.size(); ++i) {
-        const QString word = QString::fromLatin1(kTools[i].word);
-        m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), {33, 18}));
+        const QString word = QString::fromLatin1(tool_table()[i].word);
+        m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), kToolButtonSize));
         m_toolOptions[i]->setChecked(i == selected);
     }
 }

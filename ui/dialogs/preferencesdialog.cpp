@@ -6,7 +6,7 @@
 
 #include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
-#include "ui/app/settings.h"
+#include "ui/common/settings.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "ui/dialogs/resampledialog.h"
 
-#include "ui/app/settings.h"
+#include "ui/common/settings.h"
 #include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
 #include "ui/common/look.h"

@@ -31,21 +31,9 @@ namespace {
 
 constexpr int kHelpContext = 8000;
 constexpr int kFirstSize = 4, kLastSize = 32, kDefaultSizePosition = 4;
-constexpr int kStyleOptions = 9;    // 0..5 shown, 6..8 hidden
 constexpr int kLastNudgeColumn = 78;
 
 // Window geometry is laid out in twips, 15 to a pixel.
-const char *const kStyleCaptions[kStyleOptions] = {
-    "Style 0 - Plain using left button color.",
-    "Style 1 - Left button color shadowed by right button color.",
-    "Style 2 - Left button color outlined by right button color. [4-way]",
-    "Style 3 - Left button color outlined by right button color. [8-way]",
-    "Style 4 - Standard Grey 3D Shaded.  (button color ignored.)",
-    "Style 5 - 3D (left , shadowed by right, and highlighted by white.)",
-    "Style 6 - White Inset of left button color.",
-    "Style 7 - white Emboss of left button color.",
-    "Style 8 - Reverse Inset",
-};
 
 // Every face the font system offers, in alphabetical order regardless of case.
 QStringList sortedFontFamilies()
@@ -117,7 +105,7 @@ void TextDialog::buildControls()
 
     // Styles 6 to 8 sit below the visible area, hidden and disabled.
     m_styles = new QButtonGroup(this);
-    for (int i = 0; i < kStyleOptions; ++i) {
+    for (int i = 0; i < kTextStyleCount; ++i) {
         const QByteArray name = "optTextStyle_" + QByteArray::number(i);
         const QRect at = i <= 5 ? twips(180, 1080 + 240 * i, i == 5 ? 3855 : 4000, 200)
                                 : twips(270, 3780 + 240 * (i - 6), 4000, 200);

@@ -21,6 +21,20 @@ namespace kpx {
 
 class Cues;
 
+// The style options' captions, by TextStyle: 0 to 5 shown, 6 to 8 hidden.
+inline constexpr int kTextStyleCount = 9;
+inline constexpr const char *kStyleCaptions[kTextStyleCount] = {
+    "Style 0 - Plain using left button color.",
+    "Style 1 - Left button color shadowed by right button color.",
+    "Style 2 - Left button color outlined by right button color. [4-way]",
+    "Style 3 - Left button color outlined by right button color. [8-way]",
+    "Style 4 - Standard Grey 3D Shaded.  (button color ignored.)",
+    "Style 5 - 3D (left , shadowed by right, and highlighted by white.)",
+    "Style 6 - White Inset of left button color.",
+    "Style 7 - white Emboss of left button color.",
+    "Style 8 - Reverse Inset",
+};
+
 class TextDialog : public QDialog {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 // Writing files all or nothing: a write that fails anywhere (a file-size limit, a full disk)
 // leaves the old file byte for byte, no temporary file, and names the cause in the system's
 // words; links and special files are treated as documented in savefile.h.
+#include "tests/fixtures/files.h"
 #include "core/export/savefile.h"
 
 #include <QDir>
@@ -19,18 +20,8 @@ using namespace kpx;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using testing::read_all;
+using testing::write_all;
 
 // save_bytes in a child process whose files may grow to `limit` bytes (SIGXFSZ ignored, so the
 // write fails with EFBIG as under `trap "" XFSZ; ulimit -f`); returns its answer.
@@ -81,14 +72,14 @@ private slots:
     void writesAndReplacesKeepingPermissions()
     {
         QVERIFY(save_bytes(path("new.ans"), "first").isEmpty());
-        QCOMPARE(readAll(path("new.ans")), QByteArray("first"));
+        QCOMPARE(read_all(path("new.ans")), QByteArray("first"));
         const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path("new.ans"), chosen));
         QVERIFY(save_bytes(path("new.ans"), "second, longer").isEmpty());
-        QCOMPARE(readAll(path("new.ans")), QByteArray("second, longer"));
+        QCOMPARE(read_all(path("new.ans")), QByteArray("second, longer"));
         QCOMPARE(QFile::permissions(path("new.ans")) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
         QVERIFY(save_bytes(path("new.ans"), QByteArray()).isEmpty());
-        QCOMPARE(readAll(path("new.ans")), QByteArray());
+        QCOMPARE(read_all(path("new.ans")), QByteArray());
         QCOMPARE(entries(), QStringList{"new.ans"});
     }
 
@@ -108,14 +99,14 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, limit);
         const QByteArray old("old\r\n");
-        writeAll(path("out.ans"), old);
+        write_all(path("out.ans"), old);
         const QString answer = saveUnderSizeLimit(path("out.ans"), QByteArray(size, 'x'), rlim_t(limit));
         QCOMPARE(answer, QStringLiteral("File too large"));
-        QCOMPARE(readAll(path("out.ans")), old);
+        QCOMPARE(read_all(path("out.ans")), old);
         QCOMPARE(entries(), QStringList{"out.ans"});
         // The same write without the limit goes through.
         QCOMPARE(saveUnderSizeLimit(path("out.ans"), QByteArray(size, 'x'), RLIM_INFINITY), QString());
-        QCOMPARE(readAll(path("out.ans")).size(), size);
+        QCOMPARE(read_all(path("out.ans")).size(), size);
     }
 
     // A small full file system (needs root for the mount; skipped elsewhere).
@@ -129,12 +120,12 @@ private slots:
             QSKIP("tmpfs cannot be mounted here");
         }
         const QString target = mountPoint + QStringLiteral("/out.pcb");
-        writeAll(target, "precious");
+        write_all(target, "precious");
         // Over 64 KiB in one go, and what is left after a filler takes most of the room.
         const QString first = save_bytes(target, QByteArray(200 * 1024, 'x'));
-        writeAll(mountPoint + QStringLiteral("/filler"), QByteArray(60 * 1024, 'f'));
+        write_all(mountPoint + QStringLiteral("/filler"), QByteArray(60 * 1024, 'f'));
         const QString second = save_bytes(target, QByteArray(8 * 1024, 'x'));
-        const QByteArray kept = readAll(target);
+        const QByteArray kept = read_all(target);
         const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QProcess::execute(QStringLiteral("umount"), {mountPoint});
         QDir().rmdir(mountPoint);
@@ -159,30 +150,30 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QVERIFY(QDir(m_dir.path()).mkpath("folder"));
-        writeAll(path("locked.ans"), "kept");
+        write_all(path("locked.ans"), "kept");
         QVERIFY(QFile::setPermissions(path("locked.ans"), QFile::ReadOwner | QFile::ReadUser));
         QVERIFY(QFile::link("loop", path("loop")));
         const QStringList before = entries();
         QCOMPARE(save_bytes(path(name), "new"), reason);
         QCOMPARE(entries(), before);
-        QCOMPARE(readAll(path("locked.ans")), QByteArray("kept"));
+        QCOMPARE(read_all(path("locked.ans")), QByteArray("kept"));
         QDir(m_dir.path()).rmdir("folder");
     }
 
     void symbolicLinkKeptAndTargetReplaced()
     {
         QVERIFY(QDir(m_dir.path()).mkdir("real"));
-        writeAll(path("real/pic.ans"), "old");
+        write_all(path("real/pic.ans"), "old");
         QVERIFY(QFile::link("real/pic.ans", path("link.ans")));
         QVERIFY(save_bytes(path("link.ans"), "new").isEmpty());
         QVERIFY(QFileInfo(path("link.ans")).isSymLink());
-        QCOMPARE(readAll(path("real/pic.ans")), QByteArray("new"));
+        QCOMPARE(read_all(path("real/pic.ans")), QByteArray("new"));
         QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ans"});
         // A link to a file not yet there creates it.
         QVERIFY(QFile::link("real/later.ans", path("dangling.ans")));
         QVERIFY(save_bytes(path("dangling.ans"), "made").isEmpty());
         QVERIFY(QFileInfo(path("dangling.ans")).isSymLink());
-        QCOMPARE(readAll(path("real/later.ans")), QByteArray("made"));
+        QCOMPARE(read_all(path("real/later.ans")), QByteArray("made"));
         QFile::remove(path("real/pic.ans"));
         QFile::remove(path("real/later.ans"));
         QDir(m_dir.path()).rmdir("real");
@@ -190,12 +181,12 @@ private slots:
 
     void hardLinkIsBroken()
     {
-        writeAll(path("a.ans"), "old");
+        write_all(path("a.ans"), "old");
         QCOMPARE(::link(QFile::encodeName(path("a.ans")).constData(), QFile::encodeName(path("b.ans")).constData()), 0);
         QVERIFY(same_file(path("a.ans"), path("b.ans")));
         QVERIFY(save_bytes(path("a.ans"), "new").isEmpty());
-        QCOMPARE(readAll(path("a.ans")), QByteArray("new"));
-        QCOMPARE(readAll(path("b.ans")), QByteArray("old"));
+        QCOMPARE(read_all(path("a.ans")), QByteArray("new"));
+        QCOMPARE(read_all(path("b.ans")), QByteArray("old"));
         QVERIFY(!same_file(path("a.ans"), path("b.ans")));
     }
 
@@ -209,8 +200,8 @@ private slots:
 
     void sameFile()
     {
-        writeAll(path("pic.bmp"), "BM");
-        writeAll(path("other.bmp"), "BM");
+        write_all(path("pic.bmp"), "BM");
+        write_all(path("other.bmp"), "BM");
         QVERIFY(QFile::link("pic.bmp", path("link.bmp")));
         QVERIFY(same_file(path("pic.bmp"), path("pic.bmp")));
         QVERIFY(same_file(path("pic.bmp"), path("link.bmp")));

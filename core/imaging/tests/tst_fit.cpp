@@ -1,5 +1,6 @@
 // Fitting pictures to the exported area: where they go, how they are averaged, and that the
 // loader draws metafiles and SVG drawings at the fitted size.
+#include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"
 #include "core/imaging/fit.h"
 #include "core/imaging/pictureloader.h"
@@ -17,16 +18,7 @@ using namespace kpx;
 
 namespace {
 
-// The shared sample corpus: a "shared/corpus" folder beside the source tree or one above it
-// (worktrees sit a level deeper).
-QString corpus_dir()
-{
-    QDir dir(qEnvironmentVariable("KPX_SOURCE_DIR"));
-    for (int up = 0; up < 3 && dir.cdUp(); ++up)
-        if (dir.exists(QStringLiteral("shared/corpus"))) return dir.filePath(QStringLiteral("shared/corpus/"));
-    return {};
-}
-const QString kCorpus = corpus_dir();
+const QString kCorpus = testing::corpus_dir() + QLatin1Char('/');
 
 QImage solid(int w, int h, QRgb color, QImage::Format format = QImage::Format_RGB32)
 {

@@ -1,5 +1,6 @@
 // The picture loader against real files: the bitmap suite, real icons and metafiles, and the
 // broken files other decoders collected from fuzzing and CVE reports.
+#include "tests/fixtures/files.h"
 #include "core/color/consolecolor.h"
 #include "core/imaging/pictureloader.h"
 #include "core/imaging/tests/iconfixture.h"
@@ -23,8 +24,7 @@ using namespace kpx;
 
 namespace {
 
-// The shared sample corpus beside the project, where there is one.
-const QString kCorpus = qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
+const QString kCorpus = testing::corpus_dir();
 
 QString seeds() { return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/fuzz/seeds/picture/"); }
 

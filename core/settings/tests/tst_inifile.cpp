@@ -1,4 +1,5 @@
 // The settings document and the conversions of the settings file's values.
+#include "tests/fixtures/inifiles.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
 
@@ -9,28 +10,7 @@ using namespace kpx;
 
 namespace {
 
-const QByteArray kExample =
-    "[Options]\r\n"
-    "PCBviewer=PCBEDIT.EXE\r\n"
-    "ANSviewer=THEDRAW.EXE\r\n"
-    "BASviewer=VBDOS.EXE\r\n"
-    "Preview_Toggle=1\r\n"
-    "Sound_Toggle=1\r\n"
-    "Voice_Toggle=0\r\n"
-    "SigTaG=KPX\r\n"
-    "SigTaG_Toggle=1\r\n"
-    "[Text Tool]\r\n"
-    "Font=12\r\n"
-    "FontSize=4\r\n"
-    "Text=HELLO\r\n"
-    "TextStyle= 3\r\n"
-    "[KPX]\r\n"
-    "Fit_To_Canvas=0\r\n"
-    "Recent1=/home/me/My Pictures/cat.jpg\r\n"
-    "Recent2=/tmp/logo.bmp\r\n"
-    "Recent3=\r\n"
-    "Recent4=\r\n"
-    "Recent5=\r\n";
+const QByteArray kExample = testing::kIniOptionsExample + testing::kIniKpxExample;
 
 QString valueOf(const IniFile &f, const char *section, const char *key)
 {

@@ -9,7 +9,7 @@
 
 #include "core/canvas/canvas.h"
 #include "ui/editor/editcommands.h"
-#include "ui/dialogs/tests/dialogdriver.h"
+#include "tests/fixtures/dialogdriver.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,5 +1,6 @@
 // The open, save and background colour dialogs on real folders: listing, filtering, preview,
 // delete, a volume that vanished, the background swatches, the save dialog's proposals.
+#include "tests/fixtures/files.h"
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
@@ -9,7 +10,7 @@
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
 #include "ui/dialogs/savedialog.h"
-#include "ui/dialogs/tests/dialogdriver.h"
+#include "tests/fixtures/dialogdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,17 +26,7 @@ using namespace kpx;
 
 namespace {
 
-// The shared sample corpus beside the project, where there is one.
-// The shared sample corpus: a "shared/corpus" folder beside the source tree or one above it
-// (worktrees sit a level deeper).
-QString corpus_dir()
-{
-    QDir dir(qEnvironmentVariable("KPX_SOURCE_DIR"));
-    for (int up = 0; up < 3 && dir.cdUp(); ++up)
-        if (dir.exists(QStringLiteral("shared/corpus"))) return dir.filePath(QStringLiteral("shared/corpus"));
-    return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
-}
-const QString kCorpus = corpus_dir();
+const QString kCorpus = testing::corpus_dir();
 
 QStringList texts(const QListWidget *list)
 {

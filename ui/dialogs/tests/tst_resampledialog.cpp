@@ -1,7 +1,7 @@
 // The resample dialog: its controls, the value labels, Reset Defaults, and what a run gives back
 // (nothing after Cancel, Esc or close; the reduced picture after OK).
 #include "core/canvas/canvas.h"
-#include "ui/app/settings.h"
+#include "ui/common/settings.h"
 #include "ui/common/cues.h"
 #include "core/color/consolecolor.h"
 #include "core/imaging/dither.h"
@@ -119,11 +119,9 @@ void TstResampleDialog::controls()
         QCOMPARE(b->text(), QString::fromLatin1(text));
         QVERIFY(!b->isDefault() && !b->autoDefault());   // no default button
     }
-    const char *captions[] = {"Nearest Solid Color", "Floyd Stien", "Stuki", "Burkes",
-                              "Sierra", "Stevenson Arce", "Jarvis", "Ordered"};
     for (int i = 0; i < 8; ++i) {
         auto *opt = child<QRadioButton>(qPrintable(QStringLiteral("optDitherType_%1").arg(i)));
-        QCOMPARE(opt->text(), QString::fromLatin1(captions[i]));
+        QCOMPARE(opt->text(), QString::fromLatin1(kDitherMethods[i].caption));
         QCOMPARE(opt->geometry(), QRect(123, 44 + 20 * i, 120, 15));
         QCOMPARE(opt->isChecked(), i == 0);
     }

@@ -214,22 +214,11 @@ void TstTextDialog::creation()
     QCOMPARE(sizes->itemText(28), QStringLiteral(" 32"));
     QCOMPARE(sizes->currentText(), QStringLiteral(" 8"));
 
-    const char *captions[] = {
-        "Style 0 - Plain using left button color.",
-        "Style 1 - Left button color shadowed by right button color.",
-        "Style 2 - Left button color outlined by right button color. [4-way]",
-        "Style 3 - Left button color outlined by right button color. [8-way]",
-        "Style 4 - Standard Grey 3D Shaded.  (button color ignored.)",
-        "Style 5 - 3D (left , shadowed by right, and highlighted by white.)",
-        "Style 6 - White Inset of left button color.",
-        "Style 7 - white Emboss of left button color.",
-        "Style 8 - Reverse Inset",
-    };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kTextStyleCount; ++i) {
         QRadioButton *opt = dlg->styleOption(i);
         QVERIFY(opt);
         QCOMPARE(opt->objectName(), QStringLiteral("optTextStyle_%1").arg(i));
-        QCOMPARE(opt->text(), QString::fromLatin1(captions[i]));
+        QCOMPARE(opt->text(), QString::fromLatin1(kStyleCaptions[i]));
         QCOMPARE(opt->isVisibleTo(dlg), i <= 5);
         QCOMPARE(opt->isEnabled(), i <= 5);
     }

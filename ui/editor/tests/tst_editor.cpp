@@ -1,7 +1,7 @@
 // The main window's editor driven with real mouse events, headless.
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
-#include "ui/dialogs/tests/dialogdriver.h"
+#include "tests/fixtures/dialogdriver.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/menutable.h"
 #include "ui/app/splash.h"

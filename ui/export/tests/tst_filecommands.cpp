@@ -1,6 +1,7 @@
 // The File menu's commands end to end, with the dialogs driven as a user would: open real
 // pictures, export each format, Save As, the colour checks, the viewer start and the ways a
 // write can fail.
+#include "tests/fixtures/files.h"
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
 #include "core/export/colorcheck.h"
@@ -12,7 +13,7 @@
 #include "core/imaging/pictureloader.h"
 #include "ui/dialogs/resampledialog.h"
 #include "ui/dialogs/savedialog.h"
-#include "ui/dialogs/tests/dialogdriver.h"
+#include "tests/fixtures/dialogdriver.h"
 #include "ui/export/previewwindow.h"
 
 #include <QCheckBox>
@@ -32,22 +33,9 @@ using namespace kpx;
 
 namespace {
 
-// The shared sample corpus: a "shared/corpus" folder beside the source tree or one above it
-// (worktrees sit a level deeper).
-QString corpus_dir()
-{
-    QDir dir(qEnvironmentVariable("KPX_SOURCE_DIR"));
-    for (int up = 0; up < 3 && dir.cdUp(); ++up)
-        if (dir.exists(QStringLiteral("shared/corpus"))) return dir.filePath(QStringLiteral("shared/corpus"));
-    return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/../shared/corpus");
-}
-const QString kCorpus = corpus_dir();
+const QString kCorpus = testing::corpus_dir();
 
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::read_all;
 
 // A step for the open dialog: select `name` and press OK (or Cancel for an empty name).
 ModalDriver::Step choose_file(const QString &name)

@@ -1,8 +1,10 @@
 // Loading and saving the settings file through the windows' controls: the real preferences
 // dialog, and stand-ins for the open dialog's preview button and the text dialog's controls
 // (built as those dialogs build them).
+#include "tests/fixtures/files.h"
+#include "tests/fixtures/inifiles.h"
 #include "ui/common/cues.h"
-#include "ui/app/settings.h"
+#include "ui/common/settings.h"
 #include "ui/dialogs/preferencesdialog.h"
 
 #include <QApplication>
@@ -23,24 +25,12 @@
 #include <unistd.h>
 
 using namespace kpx;
+using testing::read_all;
+using testing::write_all;
 
 namespace {
 
-const QByteArray kExample =
-    "[Options]\r\n"
-    "PCBviewer=PCBEDIT.EXE\r\n"
-    "ANSviewer=THEDRAW.EXE\r\n"
-    "BASviewer=VBDOS.EXE\r\n"
-    "Preview_Toggle=1\r\n"
-    "Sound_Toggle=1\r\n"
-    "Voice_Toggle=0\r\n"
-    "SigTaG=KPX\r\n"
-    "SigTaG_Toggle=1\r\n"
-    "[Text Tool]\r\n"
-    "Font=12\r\n"
-    "FontSize=4\r\n"
-    "Text=HELLO\r\n"
-    "TextStyle= 3\r\n";
+const QByteArray &kExample = testing::kIniOptionsExample;
 
 // What the defaults write.
 const QByteArray kDefaults =
@@ -119,19 +109,6 @@ struct Run {
     bool showsOff(const char *name) { return picture(name).toImage() == prefs.switchOffPicture().toImage(); }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestSettings : public QObject {
@@ -153,7 +130,7 @@ private slots:
 
     void exampleFileLoadedAndWrittenByteForByte()
     {
-        writeAll(ini(), kExample);
+        write_all(ini(), kExample);
         Run run;
         load_settings_file(ini(), run.binding);
 
@@ -174,10 +151,10 @@ private slots:
 
         // Rewritten over itself, and written where no file was: the same bytes.
         QVERIFY(save_settings_file(ini(), run.binding));
-        QCOMPARE(readAll(ini()), kExample);
+        QCOMPARE(read_all(ini()), kExample);
         QVERIFY(QFile::remove(ini()));
         QVERIFY(save_settings_file(ini(), run.binding));
-        QCOMPARE(readAll(ini()), kExample);
+        QCOMPARE(read_all(ini()), kExample);
     }
 
     void noFileKeepsDefaultsAndFollowUpsStillRun()
@@ -190,7 +167,7 @@ private slots:
         QVERIFY(run.showsOn("picSoundSwitch") && run.showsOn("picVoiceSwitch"));
         QVERIFY(run.cues.isEmpty());
         QVERIFY(save_settings_file(ini(), run.binding));
-        QCOMPARE(readAll(ini()), kDefaults);
+        QCOMPARE(read_all(ini()), kDefaults);
     }
 
     // The settings file's own edge cases, as start-up sees them.
@@ -212,7 +189,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, check);
-        writeAll(ini(), file);
+        write_all(ini(), file);
         Run run;
         const int redrawsBefore = run.redraws;
         load_settings_file(ini(), run.binding);
@@ -229,7 +206,7 @@ private slots:
         } else if (check == QLatin1String("style 3")) {
             QCOMPARE(run.textStyle, 3);
             QVERIFY(save_settings_file(ini(), run.binding));
-            QVERIFY(readAll(ini()).contains("\r\nTextStyle= 3\r\n"));
+            QVERIFY(read_all(ini()).contains("\r\nTextStyle= 3\r\n"));
         } else if (check == QLatin1String("size 8")) {
             QCOMPARE(run.size->currentText(), QStringLiteral(" 8"));
             QCOMPARE(run.redraws, redrawsBefore);
@@ -241,7 +218,7 @@ private slots:
         } else if (check == QLatin1String("no font")) {
             QCOMPARE(run.font->currentIndex(), -1);
             QVERIFY(save_settings_file(ini(), run.binding));
-            QVERIFY(readAll(ini()).contains("\r\nfont=-1\r\n"));
+            QVERIFY(read_all(ini()).contains("\r\nfont=-1\r\n"));
         }
     }
 
@@ -267,7 +244,7 @@ private slots:
     void badFiles()
     {
         QFETCH(QByteArray, file);
-        writeAll(ini(), file);
+        write_all(ini(), file);
         Run run;
         load_settings_file(ini(), run.binding);
         QVERIFY(run.box("chkSound")->isChecked());
@@ -283,8 +260,8 @@ private slots:
         Run next;
         load_settings_file(ini(), next.binding);
         QCOMPARE(next.font->currentIndex(), 0);
-        QVERIFY(readAll(ini()).size() < 64 * 1024);
-        QVERIFY(readAll(ini()).contains("\r\nTextStyle= 0\r\n"));
+        QVERIFY(read_all(ini()).size() < 64 * 1024);
+        QVERIFY(read_all(ini()).contains("\r\nTextStyle= 0\r\n"));
     }
 
     // Files that are not read at all: defaults, one line saying so, and the file left as it is.
@@ -308,7 +285,7 @@ private slots:
         if (file.isEmpty())
             QCOMPARE(::mkfifo(QFile::encodeName(ini()).constData(), 0600), 0);
         else
-            writeAll(ini(), file);
+            write_all(ini(), file);
         Run run;
         const QString said = load_settings_file(ini(), run.binding);   // a pipe must not block here
         QVERIFY2(said.contains(notice), qPrintable(said));
@@ -322,7 +299,7 @@ private slots:
             QFileInfo info(ini());
             QVERIFY(info.exists() && !info.isFile());
         } else {
-            QCOMPARE(readAll(ini()), file);
+            QCOMPARE(read_all(ini()), file);
         }
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
                  QStringList{"KPX.INI"});
@@ -336,20 +313,20 @@ private slots:
             file += "key" + QByteArray::number(file.size()) + "=value\n";
         file += "[Options]\nSound_Toggle=0\n";
         QVERIFY(file.size() <= kMaxSettingsFileSize);
-        writeAll(ini(), file);
+        write_all(ini(), file);
         Run run;
         QVERIFY(load_settings_file(ini(), run.binding).isEmpty());
         QVERIFY(!run.box("chkSound")->isChecked());
         QString reason;
         QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
         QVERIFY2(reason.contains(QLatin1String("would grow past 1048576 bytes")), qPrintable(reason));
-        QCOMPARE(readAll(ini()), file);
+        QCOMPARE(read_all(ini()), file);
     }
 
     // A write cut by a file-size limit (as a full disk would cut it) keeps the old file.
     void failedWriteKeepsTheOldFile()
     {
-        writeAll(ini(), kExample);
+        write_all(ini(), kExample);
         int fds[2];
         QCOMPARE(::pipe(fds), 0);
         const pid_t child = ::fork();
@@ -375,19 +352,19 @@ private slots:
         ::close(fds[0]);
         ::waitpid(child, nullptr, 0);
         QVERIFY2(answer.endsWith("cannot be written (File too large)"), answer.constData());
-        QCOMPARE(readAll(ini()), kExample);
+        QCOMPARE(read_all(ini()), kExample);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KPX.INI"});
     }
 
     void longValuesCutAndViewersTrimmedOnSave()
     {
-        writeAll(ini(), "[Options]\r\nANSviewer=" + QByteArray(300, 'v') + "\r\n");
+        write_all(ini(), "[Options]\r\nANSviewer=" + QByteArray(300, 'v') + "\r\n");
         Run run;
         load_settings_file(ini(), run.binding);
         QCOMPARE(run.viewer("txtANSViewer"), QString(255, QLatin1Char('v')));
         run.prefs.findChild<QLineEdit *>(QStringLiteral("txtPCBViewer"))->setText(QStringLiteral("  /usr/bin/less  "));
         QVERIFY(save_settings_file(ini(), run.binding));
-        const QByteArray saved = readAll(ini());
+        const QByteArray saved = read_all(ini());
         QVERIFY(saved.contains("\r\nPCBviewer=/usr/bin/less\r\n"));
         QVERIFY(saved.contains("\r\nANSviewer=" + QByteArray(255, 'v') + "\r\n"));
     }
@@ -404,7 +381,7 @@ private slots:
         QFETCH(bool, folder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("KPX.INI"));
-        writeAll(path, kExample);
+        write_all(path, kExample);
         const QString locked = folder ? dir.path() : path;
         const QFile::Permissions before = QFile::permissions(locked);
         QVERIFY(QFile::setPermissions(locked, before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
@@ -413,7 +390,7 @@ private slots:
         run.box("chkSound")->setChecked(false);
         QVERIFY(!save_settings_file(path, run.binding));
         QFile::setPermissions(locked, before);
-        QCOMPARE(readAll(path), kExample);
+        QCOMPARE(read_all(path), kExample);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
     }
 
@@ -433,18 +410,18 @@ private slots:
         QTemporaryDir program;
         const QString beside = program.filePath(QStringLiteral("KPX.INI"));
         const QByteArray site = kExample + "[Site]\r\nNote=kept\r\n";
-        writeAll(beside, site);
+        write_all(beside, site);
         if (ownExists)
-            writeAll(ini(), "[Options]\r\nSigTaG=OWN\r\n");
+            write_all(ini(), "[Options]\r\nSigTaG=OWN\r\n");
         Run run;
         load_settings_file(ownExists ? ini() : beside, run.binding);
         run.box("chkSound")->setChecked(false);
         QVERIFY(save_settings_file(ini(), run.binding, beside));
-        const QByteArray saved = readAll(ini());
+        const QByteArray saved = read_all(ini());
         QVERIFY(saved.contains("\r\nSound_Toggle=0\r\n"));
         QCOMPARE(saved.contains("[Site]\r\nNote=kept\r\n"), !ownExists);
         QCOMPARE(saved.contains("SigTaG=OWN"), ownExists);
-        QCOMPARE(readAll(beside), site);
+        QCOMPARE(read_all(beside), site);
     }
 
     void startUpFindsTheProgramFolder()
