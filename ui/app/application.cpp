@@ -1,6 +1,7 @@
 #include "ui/app/application.h"
 
 #include "ui/app/mainwindow.h"
+#include "ui/common/form.h"
 #include "ui/common/helpwindow.h"
 #include "ui/editor/editcommands.h"
 #include "ui/app/splash.h"
@@ -68,8 +69,7 @@ void Application::start()
     m_main->quitProgram = [this] { quit_program(); };
     m_resample = new ResampleDialog(m_cues, m_main.get());
 
-    const QRect outer = m_main->frameGeometry();
-    splash.move(outer.left() + (outer.width() - splash.width()) / 2, outer.top() + (outer.height() - splash.height()) / 2);
+    centre_over(&splash, m_main.get());
     splash.showPainted();   // on screen before the slow part of the start
 
     install_help_key();

@@ -3,6 +3,7 @@
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
 #include "ui/common/messages.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "ui/app/menutable.h"
 #include "ui/editor/canvasview.h"
@@ -45,16 +46,6 @@ protected:
     }
 };
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect geometry, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setFont(small_font());
-    return l;
-}
-
 } // namespace
 
 MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
@@ -68,62 +59,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     for (int s : {16, 32, 48, 256}) icon.addPixmap(asset_pixmap(QStringLiteral("icon_%1").arg(s), QSize(s, s)));
     setWindowIcon(icon);
 
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("frmMainClient"));
-    client->setFixedSize(ClientWidth, ClientHeight);
-    client->setAutoFillBackground(true);
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    client->setPalette(pal);
-    setCentralWidget(client);
-
-    // The canvas at 1:1 and the zoomed view in its frame.
-    m_sample = new SurfaceWidget(QStringLiteral("picSample"), client);
-    m_sample->move(15, 8);
-    m_view = new CanvasView(client);
-    m_view->move(114, 4);
-    const QRect frameLines[] = {{113, 3, 1, 278}, {113, 3, 470, 1}, {582, 3, 1, 278}, {113, 280, 470, 1}};
-    for (const QRect &r : frameLines) {
-        auto *line = new QFrame(client);
-        line->setGeometry(r);
-        line->setStyleSheet(QStringLiteral("background-color: black;"));
-    }
-
-    label(client, QStringLiteral("Label1"), QStringLiteral("Brush Size:"), {11, 138, 43, 12}, Qt::AlignRight);
-    m_palette = new Palette(cues, client);
-    m_tools = new ToolController(document, cues, m_palette->colors(), *this, this);
-    m_edit = new EditCommands(document, *this, this);
-    buildToolButtons(client);
-    connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
-
-    buildNotice(client);
-
-    label(client, QStringLiteral("Label7"), QStringLiteral("Undo To:"), {18, 248, 40, 11});
-    m_undo = new SurfaceWidget(QStringLiteral("picUndo"), client);
-    m_undo->move(16, 263);
-    m_undo->setCursor(Qt::PointingHandCursor);
-    connect(m_undo, &SurfaceWidget::clicked, this, [this] { runCommand(Command::Undo); });
-
-    auto *mouse = new QLabel(client);
-    mouse->setObjectName(QStringLiteral("Image1"));
-    mouse->setGeometry(113, 283, 32, 32);
-    mouse->setPixmap(asset_pixmap(QStringLiteral("mouse"), {32, 32}));
-    mouse->lower();
-
-    m_coordinates = label(client, QStringLiteral("lblCoordinates"), QStringLiteral("0,0"), {112, 312, 33, 11}, Qt::AlignHCenter);
-
-    // Never shown: the resample trigger and the switch pictures the preferences copy.
-    auto *dither = new QPushButton(QStringLiteral("D!"), client);
-    dither->setObjectName(QStringLiteral("cmdDither"));
-    dither->hide();
-    // imgSwitch5u: the switch on (lamp lit); imgSwitch5d: the switch off.
-    for (const auto &[name, picture] : {std::pair{"imgSwitch5u", "switch_on"}, std::pair{"imgSwitch5d", "switch_off"}}) {
-        auto *sw = new QLabel(client);
-        sw->setObjectName(QString::fromLatin1(name));
-        sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
-        sw->hide();
-        m_switches << sw;
-    }
+    buildClient();
 
     connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
     connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position) {
@@ -142,26 +78,79 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
 
     setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(26, 83);   // the client area's top-left corner lands near (26, 83) on the screen
+    place_window(this, {26, 83});   // the client area's top-left corner lands near (26, 83) on the screen
     update_view();
 }
 
-void MainWindow::buildToolButtons(QWidget *client)
+// The client area: the canvas and its views, the palette, the tools and the notice, from rows
+// in creation order (which is the order of stacking and of the tab chain).
+void MainWindow::buildClient()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("frmMainClient"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    // The canvas at 1:1 and the zoomed view in its frame.
+    Form form(client);
+    m_sample = form.place(new SurfaceWidget(QStringLiteral("picSample"), client), {Control::Made, "picSample", "", {15, 8, 80, 48}});
+    m_view = form.place(new CanvasView(client), {Control::Made, "picEdit", "", {114, 4, 468, 276}});
+    form.add({
+        {Control::Bar, "", "", {113, 3, 1, 278}},
+        {Control::Bar, "", "", {113, 3, 470, 1}},
+        {Control::Bar, "", "", {582, 3, 1, 278}},
+        {Control::Bar, "", "", {113, 280, 470, 1}},
+        {Control::Label, "Label1", "Brush Size:", {11, 138, 43, 12}, Face::Small, 0, Qt::AlignRight | Qt::AlignVCenter},
+    });
+    m_palette = new Palette(m_cues, client);
+    m_tools = new ToolController(m_document, m_cues, m_palette->colors(), *this, this);
+    m_edit = new EditCommands(m_document, *this, this);
+    buildToolButtons(form);
+    connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
+
+    buildNotice(form);
+
+    form.add({Control::Label, "Label7", "Undo To:", {18, 248, 40, 11}, Face::Small, 0, Qt::AlignLeft | Qt::AlignVCenter});
+    m_undo = form.place(new SurfaceWidget(QStringLiteral("picUndo"), client), {Control::Made, "picUndo", "", {16, 263, 80, 48}});
+    m_undo->setCursor(Qt::PointingHandCursor);
+    connect(m_undo, &SurfaceWidget::clicked, this, [this] { runCommand(Command::Undo); });
+
+    auto *mouse = static_cast<QLabel *>(form.add({Control::Picture, "Image1", "", {113, 283, 32, 32}}));
+    mouse->setPixmap(asset_pixmap(QStringLiteral("mouse"), {32, 32}));
+    mouse->lower();
+
+    m_coordinates = static_cast<QLabel *>(
+        form.add({Control::Label, "lblCoordinates", "0,0", {112, 312, 33, 11}, Face::Small, 0, Qt::AlignHCenter | Qt::AlignVCenter}));
+
+    // Never shown: the resample trigger and the switch pictures the preferences copy.
+    // imgSwitch5u: the switch on (lamp lit); imgSwitch5d: the switch off.
+    form.add({
+        {Control::Button, "cmdDither", "D!", {}, Face::Inherit, Hidden},
+        {Control::Picture, "imgSwitch5u", "", {}, Face::Inherit, Hidden},
+        {Control::Picture, "imgSwitch5d", "", {}, Face::Inherit, Hidden},
+    });
+    for (const auto &[name, picture] : {std::pair{"imgSwitch5u", "switch_on"}, std::pair{"imgSwitch5d", "switch_off"}}) {
+        auto *sw = form.get<QLabel>(name);
+        sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
+        m_switches << sw;
+    }
+}
+
+void MainWindow::buildToolButtons(Form &form)
 {
     // One button per row of the tool table, with the option button it sits over.
     const std::span<const ToolSpec> tools = tool_table();
     for (int i = 0; i < int(tools.size()); ++i) {
         const QRect place(tools[i].button, kToolButtonSize);
-        auto *opt = new QRadioButton(client);
-        opt->setObjectName(QStringLiteral("optTool_%1").arg(i));
-        opt->setGeometry(place.adjusted(1, 1, -1, -1));
-        opt->setChecked(i == 0);
-        auto *button = new ClickLabel(client);
-        button->setObjectName(QStringLiteral("picToolSwitch_%1").arg(i));
-        button->setGeometry(place);
+        const QByteArray option = "optTool_" + QByteArray::number(i), name = "picToolSwitch_" + QByteArray::number(i);
+        m_toolOptions << static_cast<QRadioButton *>(form.add({Control::Option, option.constData(), "", place.adjusted(1, 1, -1, -1)}));
+        auto *button = form.place(new ClickLabel(form.parent()), {Control::Made, name.constData(), "", place});
         button->onClick = [this, i] { m_tools->selectTool(i); };
         m_toolButtons << button;
-        m_toolOptions << opt;
     }
     showToolPictures(0);
 }
@@ -175,28 +164,23 @@ void MainWindow::showToolPictures(int selected)
     }
 }
 
-void MainWindow::buildNotice(QWidget *client)
+void MainWindow::buildNotice(Form &form)
 {
-    auto *panel = new ClickLabel(client);
-    panel->setObjectName(QStringLiteral("imgDitherNeeded"));
-    panel->setGeometry(9, 192, 94, 45);
-    panel->onClick = [this] { emit noticeClicked(); };
+    auto *panel = form.place(new ClickLabel(form.parent()), {Control::Made, "imgDitherNeeded", "", {9, 192, 94, 45}});
     panel->setCursor(Qt::PointingHandCursor);
-    auto part = [&](ClickLabel *l, const char *name) {
-        l->setObjectName(QString::fromLatin1(name));
-        l->onClick = [this] { emit noticeClicked(); };
-        l->setFont(small_font());
+    Form inPanel(panel);
+    const std::pair<const char *, FormRow> parts[] = {
+        {"Color reduction needed.", {Control::Made, "lblDitherNeeded", "", {3, 0, 91, 13}, Face::Small}},
+        {"(click here)", {Control::Made, "lblClickHere", "", {45, 36, 43, 11}, Face::Small}},
+        // Below the first line, left of "(click here)".
+        {"", {Control::Made, "imgNoticeIcon", "", {3, 13, 32, 32}, Face::Small}},
     };
-    auto *text = new ClickLabel(QStringLiteral("Color reduction needed."), panel);
-    part(text, "lblDitherNeeded");
-    text->setGeometry(3, 0, 91, 13);
-    auto *click = new ClickLabel(QStringLiteral("(click here)"), panel);
-    part(click, "lblClickHere");
-    click->setGeometry(45, 36, 43, 11);
-    auto *icon = new ClickLabel(panel);
-    part(icon, "imgNoticeIcon");
-    icon->setGeometry(3, 13, 32, 32);   // below the first line, left of "(click here)"
-    icon->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
+    for (const auto &[caption, row] : parts) {
+        auto *part = inPanel.place(new ClickLabel(QString::fromLatin1(caption), panel), row);
+        part->onClick = [this] { emit noticeClicked(); };
+    }
+    panel->onClick = [this] { emit noticeClicked(); };
+    inPanel.get<QLabel>("imgNoticeIcon")->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
     panel->hide();
     m_notice = panel;
 }

@@ -21,6 +21,7 @@ namespace kpx {
 
 class Cues;
 class Document;
+class Form;
 struct ButtonColors;
 class CanvasView;
 class SurfaceWidget;
@@ -81,9 +82,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void buildClient();
     void buildMenu();
-    void buildToolButtons(QWidget *client);
-    void buildNotice(QWidget *client);
+    void buildToolButtons(Form &form);
+    void buildNotice(Form &form);
     void showToolPictures(int selected);
     void showCoordinates(QPoint position);
 

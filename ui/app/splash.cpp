@@ -2,6 +2,7 @@
 
 #include "core/help/version.h"
 
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 
 #include <QFrame>
@@ -23,26 +24,15 @@ Splash::Splash(int picture, QWidget *parent)
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
 
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(3, -2, 175, 68);
-    frame->setFrameShape(QFrame::Box);
-
-    auto *image = new QLabel(frame);
-    image->setObjectName(QStringLiteral("imgDisp"));
-    image->setGeometry(45, 15, 78, 46);
-    image->setPixmap(asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}));
-
-    const QFont small = small_font();
-    auto *version = new QLabel(versionText(), frame);
-    version->setObjectName(QStringLiteral("lblVersion"));
-    version->setGeometry(132, 10, 38, 13);
-    version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    version->setFont(small);
-    auto *loading = new QLabel(QStringLiteral("Loading. . ."), frame);
-    loading->setObjectName(QStringLiteral("Label1"));
-    loading->setGeometry(128, 54, 42, 10);
-    loading->setFont(small);
+    QWidget *frame = Form(this).add({Control::Box, "Frame1", "", {3, -2, 175, 68}});
+    Form inFrame(frame);
+    inFrame.add({
+        {Control::Picture, "imgDisp", "", {45, 15, 78, 46}},
+        {Control::Label, "lblVersion", "", {132, 10, 38, 13}, Face::Small, 0, Qt::AlignRight | Qt::AlignVCenter},
+        {Control::Label, "Label1", "Loading. . .", {128, 54, 42, 10}, Face::Small},
+    });
+    inFrame.get<QLabel>("imgDisp")->setPixmap(asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}));
+    inFrame.get<QLabel>("lblVersion")->setText(versionText());
 }
 
 void Splash::showPainted()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 namespace kpx {
 
@@ -29,7 +30,12 @@ QWidget *make_control(const FormRow &row, QWidget *parent)
         return new QLabel(parent);
     case Control::Button: {
         auto *b = new QPushButton(caption, parent);
-        b->setAutoDefault(false);   // Enter stays with the default button after a click on another
+        if (row.flags & DefaultButton) {
+            b->setAutoDefault(true);
+            b->setDefault(true);
+        } else {
+            b->setAutoDefault(false);   // Enter stays with the default button after a click on another
+        }
         return b;
     }
     case Control::Check: {
@@ -57,6 +63,20 @@ QWidget *make_control(const FormRow &row, QWidget *parent)
         line->setFrameShadow(row.flags & Sunken ? QFrame::Sunken : QFrame::Plain);
         return line;
     }
+    case Control::Box: {
+        auto *box = new QFrame(parent);
+        box->setFrameShape(QFrame::Box);
+        return box;
+    }
+    case Control::Bar: {
+        auto *bar = new QFrame(parent);
+        bar->setStyleSheet(QStringLiteral("background-color: black;"));
+        return bar;
+    }
+    case Control::HScroll:
+        return new QScrollBar(Qt::Horizontal, parent);
+    case Control::Made:
+        break;
     }
     return nullptr;
 }
@@ -66,16 +86,22 @@ QWidget *make_control(const FormRow &row, QWidget *parent)
 QWidget *Form::add(const FormRow &row)
 {
     QWidget *w = make_control(row, m_parent);
+    Q_ASSERT_X(w, "Form::add", "a Made row is placed with Form::place");
+    finish(w, row);
+    return w;
+}
+
+void Form::finish(QWidget *w, const FormRow &row)
+{
     w->setObjectName(QString::fromLatin1(row.name));
-    w->setGeometry(row.at);
+    if (!row.at.isEmpty()) w->setGeometry(row.at);
     if (row.face == Face::Small) w->setFont(small_font());
     if (row.face == Face::Dialog) w->setFont(dialog_font());
     if (row.flags & ClickThrough) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (row.flags & Disabled) w->setEnabled(false);
     if (row.flags & Hidden) w->hide();
     if (row.then) row.then(w);
-    m_byName.insert(w->objectName(), w);
-    return w;
+    if (!w->objectName().isEmpty()) m_byName.insert(w->objectName(), w);
 }
 
 Form &Form::add(std::initializer_list<FormRow> rows)
@@ -104,6 +130,17 @@ void centre_over(QWidget *window, QWidget *over)
     const QRect main = over->window()->frameGeometry();
     window->move(main.left() + (main.width() - window->frameGeometry().width()) / 2,
                  main.top() + (main.height() - window->frameGeometry().height()) / 2);
+}
+
+void place_window(QWidget *window, QPoint at)
+{
+    window->move(at);
+}
+
+void place_window(QWidget *window, QRect at)
+{
+    window->setGeometry(at);
+    window->setFixedSize(at.size());
 }
 
 } // namespace kpx

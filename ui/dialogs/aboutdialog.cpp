@@ -1,4 +1,5 @@
 #include "ui/dialogs/aboutdialog.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 
 #include "core/help/version.h"
@@ -46,32 +47,25 @@ AboutDialog::AboutDialog(Cues &cues, QWidget *parent, const QPixmap &logo)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    QFont small(QStringLiteral("Small Fonts"));
-    small.setPointSize(6);
-
-    m_version = new QLabel(QStringLiteral("x.x.x"), this);
-    m_version->setObjectName(QStringLiteral("lblVersion"));
-    m_version->setGeometry(twips(120, 120, 855, 210));
-    m_version->setFont(small);
-    QPalette white = m_version->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_version->setPalette(white);
-
-    auto *image = new QLabel(this);
-    image->setObjectName(QStringLiteral("Image2"));
-    image->setGeometry(twips(3285, 360, 1170, 690));
+    Form form(this);
+    form.add({
+        {Control::Label, "lblVersion", "x.x.x", twips(120, 120, 855, 210), Face::Small, 0, {}, [](QWidget *w) {
+             QPalette white = w->palette();
+             white.setColor(QPalette::WindowText, Qt::white);
+             w->setPalette(white);
+         }},
+        {Control::Picture, "Image2", "", twips(3285, 360, 1170, 690)},
+        {Control::Button, "Command1", "C&ontinue", twips(5820, 2940, 870, 375), Face::Small, DefaultButton},
+    });
+    m_version = form.get<QLabel>("lblVersion");
     QPixmap picture = logo;
     if (picture.isNull())
         picture = QPixmap(QStringLiteral(":/assets/logo.png"));
     if (picture.isNull())
         picture = drawn_logo();
-    image->setPixmap(picture);
+    form.get<QLabel>("Image2")->setPixmap(picture);
 
-    auto *cont = new QPushButton(QStringLiteral("C&ontinue"), this);
-    cont->setObjectName(QStringLiteral("Command1"));
-    cont->setGeometry(twips(5820, 2940, 870, 375));
-    cont->setFont(small);
-    cont->setDefault(true);
+    auto *cont = form.get<QPushButton>("Command1");
     cont->setFocus();
     connect(cont, &QPushButton::clicked, this, &AboutDialog::continueClicked);
 }
@@ -87,11 +81,7 @@ void AboutDialog::showFromMenu()
     if (!m_placed) {
         m_placed = true;
         m_version->setText(versionText());
-        if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
-            const QRect outer = main->frameGeometry();
-            const QSize box = frameGeometry().size();
-            move(outer.left() + (outer.width() - box.width()) / 2, outer.top() + (outer.height() - box.height()) / 2);
-        }
+        centre_over(this, parentWidget());
     }
     exec();
 }

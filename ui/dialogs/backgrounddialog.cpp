@@ -1,4 +1,5 @@
 #include "ui/dialogs/backgrounddialog.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 
 #include "ui/common/cues.h"
@@ -50,53 +51,35 @@ BackgroundDialog::BackgroundDialog(Cues &cues, Document &document, QWidget *pare
     setModal(true);
     setFixedSize(412, 137);
 
-    auto *label1 = new QLabel(QStringLiteral("ANSI-Matched Solid Background Colors:"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(14, 10, 174, 9);
-    auto *label3 = new QLabel(QStringLiteral("ANSI-Matched Solid Foreground Colors:"), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->setGeometry(14, 88, 174, 9);
-    for (QLabel *label : {label1, label3}) label->setFont(small_font());
-
+    Form form(this);
+    form.add({
+        {Control::Label, "Label1", "ANSI-Matched Solid Background Colors:", {14, 10, 174, 9}, Face::Small},
+        {Control::Label, "Label3", "ANSI-Matched Solid Foreground Colors:", {14, 88, 174, 9}, Face::Small},
+    });
     for (int column = 0; column < 8; ++column) {
-        auto *top = new ColorSwatch(kTopRow[column][0], kTopRow[column][1], this);
-        top->setGeometry(11 + 39 * column, 26, 35, 50);
-        auto *bottom = new ColorSwatch(kBottomRow[column][0], kBottomRow[column][1], this);
-        bottom->setGeometry(11 + 39 * column, 105, 35, 12);
-        for (ColorSwatch *swatch : {top, bottom}) {
-            connect(swatch, &ColorSwatch::clicked, this, &BackgroundDialog::applyColor);
-            m_swatches << swatch;
+        const QRect top(11 + 39 * column, 26, 35, 50), bottom(11 + 39 * column, 105, 35, 12);
+        for (auto [swatch, at] : {std::pair{kTopRow[column], top}, std::pair{kBottomRow[column], bottom}}) {
+            auto *s = form.place(new ColorSwatch(swatch[0], swatch[1], this), {Control::Made, "lblFC", "", at});
+            connect(s, &ColorSwatch::clicked, this, &BackgroundDialog::applyColor);
+            m_swatches << s;
         }
     }
-
-    auto *line = new QFrame(this);
-    line->setObjectName(QStringLiteral("Line1"));
-    line->setFrameShape(QFrame::VLine);
-    line->setGeometry(327, 12, 1, 116);
-
-    auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    help->setGeometry(339, 8, 66, 26);
-    help->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [this] {
+    form.add({
+        {Control::VLine, "Line1", "", {327, 12, 1, 116}},
+        {Control::Button, "cmdHelp", "&Help", {339, 8, 66, 26}},
+        {Control::Button, "cmdExit", "&OK", {339, 104, 66, 26}, Face::Inherit, DefaultButton},
+    });
+    connect(form.get<QPushButton>("cmdHelp"), &QPushButton::clicked, this, [this] {
         press_help_key(this);
     });
-    auto *ok = m_ok = new QPushButton(QStringLiteral("&OK"), this);
-    ok->setObjectName(QStringLiteral("cmdExit"));
-    ok->setGeometry(339, 104, 66, 26);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    m_ok = form.get<QPushButton>("cmdExit");
+    connect(m_ok, &QPushButton::clicked, this, [this] {
         m_cues.play(Cue::Confirm);
         accept();
     });
 
     // Centred on the main window.
-    QWidget *main = parent;
-    while (main && main->parentWidget()) main = main->parentWidget();
-    if (main) {
-        const QRect frame = main->frameGeometry();
-        move(frame.left() + (frame.width() - width()) / 2, frame.top() + (frame.height() - height()) / 2);
-    }
+    centre_over(this, parent);
 }
 
 ColorSwatch *BackgroundDialog::swatch(int index) const

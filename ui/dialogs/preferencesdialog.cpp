@@ -163,7 +163,7 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
 
     // Placed 80 twips right of and 260 twips below the main window's top-left corner.
     if (parent)
-        move(parent->window()->frameGeometry().topLeft() + QPoint(qRound(80 / 15.0), qRound(260 / 15.0)));
+        place_window(this, parent->window()->frameGeometry().topLeft() + twips(80, 260, 0, 0).topLeft());
 }
 
 void PreferencesDialog::showFromMenu()

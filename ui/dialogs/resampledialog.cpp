@@ -3,6 +3,7 @@
 #include "ui/common/settings.h"
 #include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "core/imaging/dither.h"
 
@@ -53,6 +54,11 @@ class TopMaximumScrollBar : public QScrollBar {
 public:
     explicit TopMaximumScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent)
     {
+        setRange(-1000, 1000);   // +1000 at the top
+        setSingleStep(10);
+        setPageStep(100);
+        setValue(0);
+        setTracking(false);       // a drag counts when the thumb is let go
         setInvertedAppearance(true);
         setInvertedControls(false);
         connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
@@ -91,76 +97,54 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // Client area 7410 x 3315 twips, 1095 twips from the left and 2130 from the top of the screen.
-    setGeometry(1095 / 15, 2130 / 15, 7410 / 15, 3315 / 15);
-    setFixedSize(7410 / 15, 3315 / 15);
+    place_window(this, twips(1095, 2130, 7410, 3315));
 
-    auto label = [this](const char *name, const char *text, QRect r, Qt::Alignment align = Qt::AlignLeft) {
-        auto *l = new QLabel(QString::fromLatin1(text), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(r);
-        l->setAlignment(align | Qt::AlignTop);
-        return l;
-    };
-    auto scrollBar = [this](const char *name, QRect r) {
-        auto *s = new TopMaximumScrollBar(this);   // +1000 at the top
-        s->setObjectName(QString::fromLatin1(name));
-        s->setGeometry(r);
-        s->setRange(-1000, 1000);
-        s->setSingleStep(10);
-        s->setPageStep(100);
-        s->setValue(0);
-        s->setTracking(false);            // a drag counts when the thumb is let go
-        return s;
-    };
-    auto button = [this](const char *name, const char *text, QRect r) {
-        auto *b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        return b;
-    };
-
-    label("Label2", "Brightness:", {11, 40, 65, 12}, Qt::AlignRight);
-    m_lblBright = label("lblBright", "0", {27, 72, 50, 17}, Qt::AlignRight);
-    m_scrBright = scrollBar("scrBright", {84, 40, 10, 77});
-    label("Label3", "Contrast:", {11, 128, 65, 12}, Qt::AlignRight);
-    m_lblContrast = label("lblContrast", "0", {27, 156, 50, 17}, Qt::AlignRight);
-    m_scrContrast = scrollBar("scrContrast", {84, 124, 10, 77});
-
-    label("Label6", "Dither Type:", {111, 20, 79, 13});
+    constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignTop, right = Qt::AlignRight | Qt::AlignTop;
+    Form form(this);
+    form.add({
+        {Control::Label, "Label2", "Brightness:", {11, 40, 65, 12}, Face::Inherit, 0, right},
+        {Control::Label, "lblBright", "0", {27, 72, 50, 17}, Face::Inherit, 0, right},
+    });
+    m_scrBright = form.place(new TopMaximumScrollBar(this), {Control::Made, "scrBright", "", {84, 40, 10, 77}});
+    form.add({
+        {Control::Label, "Label3", "Contrast:", {11, 128, 65, 12}, Face::Inherit, 0, right},
+        {Control::Label, "lblContrast", "0", {27, 156, 50, 17}, Face::Inherit, 0, right},
+    });
+    m_scrContrast = form.place(new TopMaximumScrollBar(this), {Control::Made, "scrContrast", "", {84, 124, 10, 77}});
+    form.add({Control::Label, "Label6", "Dither Type:", {111, 20, 79, 13}, Face::Inherit, 0, left});
     m_methods = new QButtonGroup(this);
     for (int i = 0; i < kDitherMethodCount; ++i) {
-        auto *opt = new QRadioButton(QString::fromLatin1(kDitherMethods[i].caption), this);
-        opt->setObjectName(QStringLiteral("optDitherType_%1").arg(i));
-        opt->setGeometry(123, 44 + 20 * i, 120, 15);
+        const QByteArray name = "optDitherType_" + QByteArray::number(i);
+        auto *opt = static_cast<QRadioButton *>(
+            form.add({Control::Option, name.constData(), kDitherMethods[i].caption, {123, 44 + 20 * i, 120, 15}}));
         m_methods->addButton(opt, i);
     }
     m_methods->button(0)->setChecked(true);
-
-    auto *line = new QFrame(this);
-    line->setObjectName(QStringLiteral("Line1"));
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(260, 20, 2, 180);
-
-    label("Label4", "Before:", {285, 24, 73, 12});
-    m_picBefore = new PreviewSurface(this);
-    m_picBefore->setObjectName(QStringLiteral("picBefore"));
-    m_picBefore->setGeometry(297, 48, 80, 48);
-    m_chkPaired = new QCheckBox(QStringLiteral("Paired cells"), this);
-    m_chkPaired->setObjectName(QStringLiteral("chkPaired"));
-    m_chkPaired->setGeometry(285, 186, 110, 15);
-    m_chkPaired->setToolTip(QStringLiteral("Reduce for the 23-line exports: no cell gets two different bright colours"));
-    label("Label1", "After:", {285, 112, 73, 12});
-    m_picAfter = new PreviewSurface(this);
-    m_picAfter->setObjectName(QStringLiteral("picAfter"));
-    m_picAfter->setGeometry(297, 132, 80, 48);
-
-    auto *help = button("cmdHelp", "&Help", {405, 4, 82, 30});
-    auto *defaults = button("cmdDefaults", "&Reset Defaults", {405, 36, 82, 30});
-    auto *okButton = button("cmdOK", "&OK", {405, 152, 82, 30});
-    auto *cancelButton = button("cmdExit", "&Cancel", {405, 184, 82, 30});
+    form.add({
+        {Control::VLine, "Line1", "", {260, 20, 2, 180}, Face::Inherit, Sunken},
+        {Control::Label, "Label4", "Before:", {285, 24, 73, 12}, Face::Inherit, 0, left},
+    });
+    m_picBefore = form.place(new PreviewSurface(this), {Control::Made, "picBefore", "", {297, 48, 80, 48}});
+    form.add({
+        {Control::Check, "chkPaired", "Paired cells", {285, 186, 110, 15}, Face::Inherit, 0, {}, [](QWidget *w) {
+             w->setToolTip(QStringLiteral("Reduce for the 23-line exports: no cell gets two different bright colours"));
+         }},
+        {Control::Label, "Label1", "After:", {285, 112, 73, 12}, Face::Inherit, 0, left},
+    });
+    m_picAfter = form.place(new PreviewSurface(this), {Control::Made, "picAfter", "", {297, 132, 80, 48}});
+    form.add({
+        {Control::Button, "cmdHelp", "&Help", {405, 4, 82, 30}},
+        {Control::Button, "cmdDefaults", "&Reset Defaults", {405, 36, 82, 30}},
+        {Control::Button, "cmdOK", "&OK", {405, 152, 82, 30}},
+        {Control::Button, "cmdExit", "&Cancel", {405, 184, 82, 30}},
+    });
+    m_lblBright = form.get<QLabel>("lblBright");
+    m_lblContrast = form.get<QLabel>("lblContrast");
+    m_chkPaired = form.get<QCheckBox>("chkPaired");
+    auto *help = form.get<QPushButton>("cmdHelp");
+    auto *defaults = form.get<QPushButton>("cmdDefaults");
+    auto *okButton = form.get<QPushButton>("cmdOK");
+    auto *cancelButton = form.get<QPushButton>("cmdExit");
 
     connect(m_scrBright, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrBright, m_lblBright); });
     connect(m_scrContrast, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrContrast, m_lblContrast); });

@@ -2,6 +2,7 @@
 
 #include "core/color/consolecolor.h"
 #include "ui/common/cues.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "ui/editor/canvasview.h"
 
@@ -22,10 +23,7 @@ QString colorStyle(QRgb c, bool border)
 
 SwatchLabel::SwatchLabel(int index, QWidget *parent) : QLabel(parent), m_index(index)
 {
-    setObjectName(QStringLiteral("lblColorSample_%1").arg(index));
-    const Swatch &s = kSwatches[index];
-    setGeometry(147 + 54 * s.column, 292 + 13 * s.row, 50, 12);
-    setStyleSheet(colorStyle(console_rgb(s.color), true));
+    setStyleSheet(colorStyle(console_rgb(kSwatches[index].color), true));
 }
 
 void SwatchLabel::mousePressEvent(QMouseEvent *e)
@@ -35,29 +33,28 @@ void SwatchLabel::mousePressEvent(QMouseEvent *e)
 
 Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)
 {
+    Form form(window);
     for (int i = 0; i < int(kSwatches.size()); ++i) {
-        auto *swatch = new SwatchLabel(i, window);
+        const Swatch &s = kSwatches[i];
+        const QByteArray name = "lblColorSample_" + QByteArray::number(i);
+        auto *swatch = form.place(new SwatchLabel(i, window),
+                                  {Control::Made, name.constData(), "", {147 + 54 * s.column, 292 + 13 * s.row, 50, 12}});
         connect(swatch, &SwatchLabel::pressed, this, &Palette::pressSwatch);
     }
-    m_left = new QLabel(window);
-    m_left->setObjectName(QStringLiteral("lblButtonLeft"));
-    m_left->setGeometry(122, 291, 7, 6);
-    m_right = new QLabel(window);
-    m_right->setObjectName(QStringLiteral("lblButtonRight"));
-    m_right->setGeometry(130, 291, 5, 6);
+    form.add({
+        {Control::Picture, "lblButtonLeft", "", {122, 291, 7, 6}},
+        {Control::Picture, "lblButtonRight", "", {130, 291, 5, 6}},
+    });
+    m_left = form.get<QLabel>("lblButtonLeft");
+    m_right = form.get<QLabel>("lblButtonRight");
     showPatches();
 
-    m_size = new QScrollBar(Qt::Horizontal, window);
-    m_size->setObjectName(QStringLiteral("PIXELsize"));
-    m_size->setGeometry(12, 152, 88, 11);
+    m_size = static_cast<QScrollBar *>(form.add({Control::HScroll, "PIXELsize", "", {12, 152, 88, 11}}));
     m_size->setRange(1, 20);
     m_size->setSingleStep(1);
     m_size->setPageStep(1);
     m_size->setValue(1);
-    m_readout = new QLabel(QStringLiteral("1"), window);
-    m_readout->setObjectName(QStringLiteral("lblPIXELSize"));
-    m_readout->setGeometry(55, 138, 18, 12);
-    m_readout->setFont(small_font());
+    m_readout = static_cast<QLabel *>(form.add({Control::Label, "lblPIXELSize", "1", {55, 138, 18, 12}, Face::Small}));
     connect(m_size, &QScrollBar::valueChanged, this, [this](int v) {
         m_readout->setText(number_text(v));
         emit brushSizeChanged(v);

@@ -386,7 +386,8 @@ void TstTextDialog::enterApplies()
     bool stillOpen = false, focusFollowedClick = true;
     drive([&] {
         QWidget *w = modal("frmText");
-        if (!w) return false;
+        // Under load the dialog can be up before it has given the focus to its first control.
+        if (!w || !QApplication::focusWidget()) return false;
         if (!clicked.isEmpty()) {
             auto *b = child<QAbstractButton>(qPrintable(clicked));
             QTest::mouseClick(b, Qt::LeftButton);
