@@ -3,6 +3,7 @@
 #include "core/export/colorcheck.h"
 #include "core/export/savefile.h"
 #include "core/export/writers.h"
+#include "core/help/version.h"
 #include "core/imaging/dither.h"
 #include "core/imaging/pictureloader.h"
 
@@ -154,6 +155,7 @@ const std::vector<OptionRow> &option_table()
          "SVG are drawn at that size (a photo in one command: --fit --dither floyd)",
          [](Request &r, const QString &) { r.fit = true; return QString(); }},
         {{QStringLiteral("h"), QStringLiteral("help")}, {}, "show this help", nullptr},
+        {{QStringLiteral("v"), QStringLiteral("version")}, {}, "show the version", nullptr},
     };
     return rows;
 }
@@ -170,6 +172,8 @@ QString help_text()
         "INPUT is a picture file (BMP, ICO, WMF, PNG, GIF, JPEG, ...). It is placed on the 80 x 48\n"
         "canvas at its natural size from the top-left corner and cut at 80 x 48; the rest of the\n"
         "canvas shows the background colour. The exports read columns 0-77 and rows 0-45.\n"
+        "INPUT may also be a console screen (.ANS, .PCB, .BAS): its first 78 columns become the\n"
+        "picture, as the program opens it; an export read back gives the same file again.\n"
         "OUTPUT - writes to standard output, the same bytes as the file.\n"
         "The .ANS, .PCB and .BAS formats are code page 437; in a UTF-8 terminal:\n"
         "  kpx-convert --format ans23 photo.jpg - | iconv -f CP437 -t UTF-8\n"
@@ -193,8 +197,8 @@ QString help_text()
         "  0  done (for --check: every exported pixel is a console colour)\n"
         "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
-        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and leave\n"
-        "     the partial file, as the program does (\"Invalid Color.\"); --check: reduction needed\n"
+        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and write\n"
+        "     nothing (\"Invalid Color.\"; an existing OUTPUT stays as it was); --check: reduction needed\n"
         "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
         "With --out-dir, the highest status of all the inputs.\n");
     return text;
@@ -218,6 +222,10 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
         return fail(ExitUsage, parser.errorText() + QStringLiteral(" (try --help)"));
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(help_text()), stdout);
+        return ExitOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fprintf(stdout, "kpx-convert %s\n", qPrintable(version_number()));
         return ExitOk;
     }
     for (const OptionRow &row : option_table()) {
@@ -299,13 +307,16 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
     }
 
     const ExportResult result = target.write(canvas);
+    // All or nothing: a stop at a foreign pixel writes no file (an old one stays as it was)
+    // and nothing on standard output.
+    if (result.invalidColor)
+        return failed(ExitInvalidColor, QStringLiteral("%1: Invalid Color. (pixel %2,%3 is not one of the 16 console colours; "
+                                                       "nothing written; --dither reduces the picture to them)")
+                                            .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output)
+                                            .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
     if (const QString error = write_output(output, result.bytes); !error.isEmpty())
         return failed(ExitWrite, QStringLiteral("%1: cannot write: %2")
                                      .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output, error));
-    if (result.invalidColor)
-        return failed(ExitInvalidColor, QStringLiteral("%1Invalid Color. (pixel %2,%3 is not one of the 16 console colours; partial file written)")
-                                            .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
-                                            .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
     // The formats that go on past a foreign pixel show it in the colour before it: say so,
     // and how to avoid it, without changing what was written.
     if (const int foreign = foreign_pixel_count(canvas); foreign > 0)
@@ -315,7 +326,7 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
                                foreign == 1 ? QStringLiteral("1 pixel is") : QStringLiteral("%1 pixels are").arg(foreign),
                                foreign == 1 ? QStringLiteral("shows") : QStringLiteral("each shows"));
     if (result.downgrades > 0 && target.reportsDowngrades())
-        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s).")
+        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s). --dither with --paired avoids them.")
                           .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
     return o;
 }

@@ -2,6 +2,7 @@
 #include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"
 #include "core/export/writers.h"
+#include "core/help/version.h"
 #include "core/imaging/pictureloader.h"
 
 #include <QBuffer>
@@ -65,7 +66,7 @@ private slots:
     void writesWhatTheExportWrites();
     void backgroundFillsTheRest();
     void readsMetafiles();
-    void invalidColorLeavesPartialFile();
+    void invalidColorWritesNothing();
     void foreignColoursAreCounted_data();
     void foreignColoursAreCounted();
     void check();
@@ -115,6 +116,13 @@ void TestKpxConvert::writesWhatTheExportWrites()
     const ExportResult expected = write_export(info.format, canvasOf(consolePicture()));
     QCOMPARE(read_all(out), expected.bytes);
     QCOMPARE(r.err.contains("Warning -- 1 partial color downgrade(s)."), info.reportsDowngrades);
+
+    // The export as INPUT: the same file again.
+    const QString screen = path(QStringLiteral("screen_") + info.cliName + QLatin1String(info.extension));
+    const QString again = path(QStringLiteral("again_") + info.cliName + QLatin1String(info.extension));
+    QVERIFY(QFile::copy(out, screen));
+    QCOMPARE(run({"--format", info.cliName, screen, again}).exitCode, 0);
+    QCOMPARE(read_all(again), expected.bytes);
 }
 
 void TestKpxConvert::backgroundFillsTheRest()
@@ -144,16 +152,30 @@ void TestKpxConvert::readsMetafiles()
     QCOMPARE(read_all(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.image, 1)).bytes);
 }
 
-void TestKpxConvert::invalidColorLeavesPartialFile()
+void TestKpxConvert::invalidColorWritesNothing()
 {
-    for (const char *format : {"ans23", "pcb23"}) {
+    for (const char *format : {"ans23", "pcb23", "utf8"}) {
+        // No new file, and an old one under the name stays byte for byte.
         const QString out = path(QStringLiteral("dirty.") + format);
-        const Run r = run({"--format", format, m_dirty, out});
+        QFile::remove(out);
+        Run r = run({"--format", format, m_dirty, out});
         QCOMPARE(r.exitCode, 3);
         QVERIFY(r.err.contains("Invalid Color."));
-        const ExportResult expected = write_export(export_format_by_cli_name(format)->format, canvasOf(QImage(m_dirty)));
-        QVERIFY(expected.invalidColor);
-        QCOMPARE(read_all(out), expected.bytes);
+        QVERIFY2(r.err.contains(out.toUtf8()), r.err.constData());
+        QVERIFY(!QFile::exists(out));
+        const QByteArray old("an older screen\r\n");
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+        QCOMPARE(run({"--format", format, m_dirty, out}).exitCode, 3);
+        QCOMPARE(read_all(out), old);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.tmp*"), QStringLiteral(".*dirty*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        // Standard output gets nothing either.
+        r = run({"--format", format, m_dirty, "-"});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.out, QByteArray());
     }
     // The one-pixel-per-cell and BASIC exports write the whole file.
     QCOMPARE(run({"--format", "ans46", m_dirty, path("dirty.ans")}).exitCode, 0);
@@ -335,7 +357,12 @@ void TestKpxConvert::help()
     for (const auto &info : export_formats()) QVERIFY(r.out.contains(info.cliName));
     QVERIFY(r.out.contains("utf8"));
     QVERIFY(r.out.contains("iconv -f CP437 -t UTF-8"));
-    for (const char *option : {"--format", "--check", "--background", "Exit status"}) QVERIFY(r.out.contains(option));
+    for (const char *option : {"--format", "--check", "--background", "--version", "Exit status"}) QVERIFY(r.out.contains(option));
+    for (const char *option : {"--version", "-v"}) {
+        const Run v = run({option});
+        QCOMPARE(v.exitCode, 0);
+        QCOMPARE(v.out, QByteArray("kpx-convert " + version_number().toLatin1() + "\n"));
+    }
 }
 
 void TestKpxConvert::standardOutputHasTheFileBytes_data()
@@ -362,8 +389,7 @@ void TestKpxConvert::standardOutputHasTheFileBytes()
 }
 
 // The terminal format: the writer's bytes, no downgrade warning (bright backgrounds are
-// allowed), a stop at a pixel outside the 16 colours that still resets the colours, and
-// --out-dir names its files .TXT.
+// allowed), and --out-dir names its files .TXT.
 void TestKpxConvert::utf8()
 {
     Run r = run({"--format", "utf8", m_picture, "-"});
@@ -375,11 +401,6 @@ void TestKpxConvert::utf8()
     // The downgraded cell of the picture keeps both bright colours: dark grey over light red.
     QVERIFY(r.out.startsWith("\x1b[91;100m\xE2\x96\x84"));
 
-    r = run({"--format", "utf8", m_dirty, "-"});
-    QCOMPARE(r.exitCode, 3);
-    QVERIFY(r.err.contains("Invalid Color."));
-    QCOMPARE(r.out, write_utf8_screen(canvasOf(QImage(m_dirty))).bytes);
-    QVERIFY(r.out.endsWith("\x1b[0m\n"));
 
     QVERIFY(QDir(m_dir.path()).mkpath("texts"));
     r = run({"--format", "utf8", "--out-dir", path("texts"), m_picture});

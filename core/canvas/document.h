@@ -60,10 +60,11 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
-    // True when the picture differs from the one last opened, saved, exported or started new;
-    // undoing back to that picture makes it false again.
+    // True when the picture differs from the one last opened, saved (Save As) or started new;
+    // undoing back to that picture makes it false again. An export does not count as a save:
+    // the exports cannot always be read back as the same picture.
     bool isModified() const { return m_state != m_savedState; }
-    // The picture as it is now has been written (or freshly opened or started).
+    // The picture as it is now has been saved (or freshly opened or started).
     void markSaved();
 
 signals:

@@ -23,7 +23,7 @@ struct ExportFormatInfo {
     const char *defaultViewer;   // that setting's value when the settings file has none
     const char *emptyNameMessage; // nullptr: an empty name ends the export silently
     bool paired;                 // two pixels per cell (23 lines)
-    bool stopsAtInvalidColor;    // "Invalid Color." and a partial file
+    bool stopsAtInvalidColor;    // "Invalid Color." and no file
     bool reportsDowngrades;      // "Warning -- n partial color downgrade(s)."
 };
 
@@ -33,7 +33,8 @@ const ExportFormatInfo &export_format_info(ExportFormat format);
 const ExportFormatInfo *export_format_by_cli_name(QByteArrayView name);
 
 struct ExportResult {
-    QByteArray bytes;          // the file, or the partial file when invalidColor is set
+    QByteArray bytes;          // the file; when invalidColor is set, the cells before the stop,
+                               // which no caller writes (a write is all or nothing)
     int downgrades = 0;        // cells shown with a darker upper colour (paired formats)
     bool invalidColor = false; // stopped at the first pixel outside the 16 colours
     QPoint invalidAt{-1, -1};  // that pixel

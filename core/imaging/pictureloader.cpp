@@ -1,5 +1,6 @@
 #include "core/imaging/pictureloader.h"
 
+#include "core/console/screenpicture.h"
 #include "core/imaging/fit.h"
 #include "core/imaging/wmfhelper/metafilerender.h"
 #include "core/install/programfiles.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace kpx {
 
@@ -415,6 +417,34 @@ LoadedPicture decode_bytes(const QByteArray &data, const QByteArray &formatHint,
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Console screens (.ANS, .PCB, .BAS) have no signature: their name picks them, before any
+// picture decoder. They come back as the 78 x 46 picture they show (core/console/screenpicture.h),
+// which fits the canvas as it is.
+
+namespace {
+
+LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind)
+{
+    if (size == 0) return {{}, QStringLiteral("The file is empty.")};
+    if (size > console::kMaxConsoleFileSize) return {{}, QStringLiteral("The file is too large for a console screen.")};
+    return {console::read_console_picture(bytes, kind), {}};
+}
+
+std::optional<LoadedPicture> load_console_screen(const QString &path)
+{
+    const std::optional<console::FileKind> kind = console::file_kind_for(path);
+    if (!kind || !QFileInfo(path).isFile()) return std::nullopt;   // the checks below report it
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadedPicture{{}, QStringLiteral("The file cannot be read (%1).").arg(file.errorString())};
+    if (file.size() > console::kMaxConsoleFileSize) return console_screen_picture({}, file.size(), *kind);
+    const QByteArray bytes = file.readAll();
+    return console_screen_picture(bytes, bytes.size(), *kind);
+}
+
+} // namespace
+
 void set_metafile_helper(const QString &program) { helper_program() = program; }
 
 QString metafile_helper()
@@ -425,6 +455,7 @@ QString metafile_helper()
 
 LoadedPicture load_picture(const QString &path, Placement placement)
 {
+    if (std::optional<LoadedPicture> screen = load_console_screen(path)) return *std::move(screen);
     const QFileInfo info(path);
     if (!info.exists()) return {{}, QStringLiteral("The file does not exist.")};
     if (info.isDir()) return {{}, QStringLiteral("This is a folder, not a picture file.")};
@@ -448,6 +479,8 @@ LoadedPicture load_picture(const QString &path, Placement placement)
 
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Placement placement)
 {
+    if (const std::optional<console::FileKind> kind = console::file_kind_for(hint.contains(QLatin1Char('.')) ? hint : QStringLiteral("x.") + hint))
+        return console_screen_picture(data, data.size(), *kind);
     if (data.isEmpty()) return {{}, QStringLiteral("The file is empty.")};
     if (data.size() > kPictureByteBudget) return {{}, QStringLiteral("The file is too large.")};
     const QString format = hint.contains(QLatin1Char('.')) ? QFileInfo(hint).suffix() : hint;

@@ -154,16 +154,17 @@ void Application::whenOpen(std::function<void(OpenDialog &)> apply)
         m_heldOpen.push_back(std::move(apply));
 }
 
-void Application::resample()
+bool Application::resample()
 {
     // The strokes become part of the picture that is reduced.
     m_document.canvas().makeDrawnImageBase();
     const std::optional<QImage> reduced = m_resample->run(m_document.canvas().basePicture());
-    if (!reduced) return;
+    if (!reduced) return false;
     m_document.edit([&](Canvas &c) { c.setBasePicture(*reduced); });
     m_main->update_view();
     // The colour check is not run again: the reduced picture has console colours only.
     m_main->setNoticeVisible(false);
+    return true;
 }
 
 // Each menu entry and each report of a dialog to the part of the main window it concerns.
@@ -184,6 +185,7 @@ void Application::connectCommands()
     main->setCommand(Command::CheckColorsPaired, [this] { m_files->checkColorsPaired(); });
     main->setCommand(Command::PreviewExport, [this] { m_files->previewExport(); });
     main->setExportCommand([this](ExportFormat format) { m_files->exportTo(format); });
+    m_files->setReducer([this] { return resample(); });
     main->setCommand(Command::Preferences, [this] { m_prefs->showFromMenu(); });
     main->setCommand(Command::Resample, [this] { resample(); });
     main->setCommand(Command::About, [this] { aboutDialog().showFromMenu(); });

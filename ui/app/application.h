@@ -50,8 +50,9 @@ private:
     void connectCommands();
     void bindSettings();
     void showRecentFiles(const QStringList &files);
-    // Edit > Resample and the colour-reduction notice.
-    void resample();
+    // Edit > Resample, the colour-reduction notice and an export's "Resample...": true when
+    // the picture was reduced.
+    bool resample();
 
     // Runs `apply` on the dialog now when it exists, else when it is created.
     void whenText(std::function<void(TextDialog &)> apply);

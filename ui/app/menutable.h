@@ -56,7 +56,7 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuExit", .parent = "mnuFile", .caption = "E&xit", .command = Command::Exit, .cue = Cue::Exit},
     {.name = "mnuEdit", .parent = nullptr, .caption = "&Edit", .submenu = true},
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcut = "Ctrl+Z", .command = Command::Undo, .cue = Cue::Click},
-    {.name = "mnuRedo", .parent = "mnuEdit", .caption = "&Redo", .shortcut = "Ctrl+Y", .altShortcut = "Ctrl+Shift+Z", .command = Command::Redo, .cue = Cue::Click},
+    {.name = "mnuRedo", .parent = "mnuEdit", .caption = "Re&do", .shortcut = "Ctrl+Y", .altShortcut = "Ctrl+Shift+Z", .command = Command::Redo, .cue = Cue::Click},
     {.name = "sep5", .parent = "mnuEdit", .caption = "-"},
     {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcut = "Ctrl+C", .command = Command::Copy, .cue = Cue::Click},
     {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcut = "Ctrl+V", .command = Command::Paste, .cue = Cue::Click},

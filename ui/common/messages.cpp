@@ -1,8 +1,11 @@
 #include "ui/common/messages.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace kpx {
 
@@ -24,11 +27,54 @@ QString breakable_text(const QString &text, int longest)
     return out;
 }
 
+namespace {
+
+// A message box sizes itself to its text: a short one ("Invalid Color.") left the window so
+// narrow that the window manager cut its title down to "...". Every box is at least as wide as
+// its title with room for the title bar's buttons, and never very narrow.
+void make_wide_enough(QMessageBox &box)
+{
+    const QFontMetrics metrics(box.font());
+    const int wanted = std::max(metrics.horizontalAdvance(box.windowTitle()) + metrics.averageCharWidth() * 20,
+                                metrics.averageCharWidth() * 44);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+} // namespace
+
 void show_message(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), breakable_text(text), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("kpxMessage"));
+    make_wide_enough(box);
     box.exec();
+}
+
+ReduceChoice ask_reduce_first(QWidget *parent, int pixels)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAppTitle),
+                    QStringLiteral("The picture has %1 pixels in colours a text console cannot show. Reduce them first?")
+                        .arg(pixels),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("kpxReduceFirst"));
+    box.setInformativeText(QStringLiteral("Resample reduces it to the 16 console colours (\"Paired cells\" suits the "
+                                          "23-line exports). Exported as it is, each such pixel shows in the colour "
+                                          "before it, and the 23-line ANSI and PCBoard exports stop at the first one."));
+    QPushButton *resample = box.addButton(QStringLiteral("&Resample..."), QMessageBox::AcceptRole);
+    QPushButton *asIs = box.addButton(QStringLiteral("&Export as is"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    resample->setObjectName(QStringLiteral("cmdResample"));
+    asIs->setObjectName(QStringLiteral("cmdExportAsIs"));
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    box.setDefaultButton(resample);
+    box.setEscapeButton(cancel);
+    make_wide_enough(box);
+    box.exec();
+    if (box.clickedButton() == resample) return ReduceChoice::Resample;
+    if (box.clickedButton() == asIs) return ReduceChoice::ExportAsIs;
+    return ReduceChoice::Cancel;
 }
 
 UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle)
@@ -38,10 +84,11 @@ UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle)
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("kpxUnsaved"));
     QPushButton *save = box.addButton(QStringLiteral("&Save As..."), QMessageBox::AcceptRole);
-    QPushButton *discard = box.addButton(QMessageBox::Discard);
+    QPushButton *discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
+    make_wide_enough(box);
     box.exec();
     if (box.clickedButton() == save) return UnsavedChoice::SaveAs;
     if (box.clickedButton() == discard) return UnsavedChoice::Discard;

@@ -16,6 +16,12 @@ void show_message(QWidget *parent, const QString &text);
 enum class UnsavedChoice { SaveAs, Discard, Cancel };
 UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle);
 
+// The question before an export of a picture with `pixels` exported pixels in colours a text
+// console cannot show: "Resample..." (the default), "Export as is" or "Cancel"; Escape and
+// the close button cancel.
+enum class ReduceChoice { Resample, ExportAsIs, Cancel };
+ReduceChoice ask_reduce_first(QWidget *parent, int pixels);
+
 // The text with a line-break chance (a zero-width space) inside every run of more than
 // `longest` characters that could not otherwise be broken, such as a long file name, so that
 // a message box wraps it instead of growing past the edge of the screen. Ordinary texts come

@@ -70,6 +70,9 @@ QList<FileType> file_types()
         types.append({upper + QStringLiteral(" - ") + upper + QStringLiteral(" Picture"), QStringLiteral("*.") + upper,
                       QStringLiteral("Select %1 Picture [%1] to Open").arg(upper)});
     }
+    // The exports, opened back onto the canvas.
+    types.append({QStringLiteral("ANS/PCB/BAS - Console Screen"), QStringLiteral("*.ANS;*.PCB;*.BAS"),
+                  QStringLiteral("Select Console Screen [ANS, PCB, BAS] to Open")});
     QStringList all;
     for (const FileType &type : types) all << type.pattern;
     types.prepend({QStringLiteral("All pictures"), all.join(QLatin1Char(';')), QStringLiteral("Select a Picture to Open")});
@@ -124,6 +127,8 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     auto *background = button(this, "cmdBackground", "Select &Background Color...", 342, 36, 121, 21);
     auto *label1 = place(new QLabel(QStringLiteral("4x Skewed Preview:"), this), "Label1", 342, 66, 101, 9);
     m_imgPreview = place(new QLabel(this), "imgPreview", 342, 79, 234, 184);
+    m_imgPreview->setWordWrap(true);   // why a file shows no preview
+    m_imgPreview->setAlignment(Qt::AlignCenter);
     auto *label2 = place(new QLabel(QStringLiteral("Image Preview: [actual size]"), this), "Label2", 474, 8, 101, 9);
     m_picPreview = place(new QLabel(this), "picPreview", 483, 24, Canvas::Width, Canvas::Height);
     for (QLabel *label : {label1, label2}) label->setFont(small_font());
@@ -182,12 +187,23 @@ QString OpenDialog::selectedPath() const
     return name.isEmpty() ? QString() : join_path(m_files->path(), name);
 }
 
-QString OpenDialog::goToPath(const QString &typed)
+namespace {
+
+// What the path box names: "~" is the home folder, a file:// address its local file.
+QString expanded_path(const QString &typed)
 {
     QString path = typed.trimmed();
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path = QDir::homePath() + path.mid(1);
     if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
+    return path;
+}
+
+} // namespace
+
+QString OpenDialog::goToPath(const QString &typed)
+{
+    const QString path = expanded_path(typed);
     const QFileInfo info(QDir(folder()).absoluteFilePath(path));
     if (path.isEmpty() || !info.exists()) return path + QStringLiteral(" does not exist.");
     QString error;
@@ -214,7 +230,12 @@ bool OpenDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_pathBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (const QString error = goToPath(m_pathBox->text()); !error.isEmpty()) show_message(this, error);
+            // A folder opens; a file is opened as OK opens it.
+            const QString path = expanded_path(m_pathBox->text());
+            const bool file = !path.isEmpty() && QFileInfo(QDir(folder()).absoluteFilePath(path)).isFile();
+            const QString error = goToPath(m_pathBox->text());
+            if (!error.isEmpty()) show_message(this, error);
+            else if (file && !selectedFile().isEmpty()) confirm();
             return true;
         }
     }
@@ -244,6 +265,9 @@ void OpenDialog::chooseType(int index)
     if (index < 0 || index >= types.size()) return;
     m_files->setPattern(types[index].pattern);
     setWindowTitle(types[index].caption);
+    // A preview of a file the new type no longer lists goes with it.
+    if (!m_previewed.isEmpty() && m_files->findItems(m_previewed, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty())
+        clearPreview();
 }
 
 void OpenDialog::chooseDrive(const QString &root)
@@ -270,11 +294,17 @@ void OpenDialog::folderChanged(const QString &path)
 void OpenDialog::fileSelected()
 {
     if (!previewOpen()) return;
-    // What the canvas will get.
+    // What the canvas will get; for a file that cannot be read, an empty preview and why.
     const LoadedPicture picture = load_picture(selectedPath(), placement());
-    if (!picture.ok()) return;
+    if (!picture.ok()) {
+        clearPreview();
+        m_previewed = selectedFile();
+        m_imgPreview->setText(selectedFile() + QStringLiteral("\n\n") + picture.error);
+        return;
+    }
     m_preview.setBasePicture(picture.image);
     refreshPreview();
+    m_previewed = selectedFile();
 }
 
 void OpenDialog::togglePreview()
@@ -330,6 +360,7 @@ void OpenDialog::backgroundChosen(QRgb color)
 void OpenDialog::clearPreview()
 {
     m_preview.clearBasePicture();
+    m_previewed.clear();
     refreshPreview();
 }
 

@@ -37,7 +37,8 @@ public:
     QString selectedFile() const;
     QString selectedPath() const;
     // The path box: a folder opens, a file opens its folder and is selected there (under
-    // "All pictures" when the chosen type hides it). Returns the reason when neither.
+    // "All pictures" when the chosen type hides it). Returns the reason when neither. Enter in
+    // the box goes there, and on a file presses OK.
     QString goToPath(const QString &path);
 
     // "Fit to canvas" (chkFitToCanvas): how pictures are put on the canvas.
@@ -89,7 +90,8 @@ private:
     QCheckBox *m_fit;
     QPushButton *m_previewButton;
     QLabel *m_picPreview;
-    QLabel *m_imgPreview;
+    QLabel *m_imgPreview;      // the preview enlarged, or why the selected file shows none
+    QString m_previewed;       // the file the preview shows (or explains), empty when clear
     QPointer<BackgroundDialog> m_background;
 };
 

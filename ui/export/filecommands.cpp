@@ -20,6 +20,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <unistd.h>
+
 namespace kpx {
 
 namespace {
@@ -41,6 +43,23 @@ QString caption_for(const QString &file) { return QStringLiteral("KPX [") + file
 QString write_failed(const QString &file, const QString &reason)
 {
     return QStringLiteral("Error. %1 cannot be written (%2).").arg(file, reason);
+}
+
+// A picture that cannot be opened: the file and why.
+QString open_failed(const QString &file, const QString &reason)
+{
+    return file.isEmpty() ? QStringLiteral("Error. ") + reason
+                          : QStringLiteral("Error. %1: %2").arg(QDir::toNativeSeparators(file), reason);
+}
+
+// The paired exports' and the paired check's warning ends with the way out.
+constexpr char kAvoidDowngrades[] =
+    " To avoid downgrades, reduce the picture with \"Paired cells\" on in Edit > Resample.";
+
+// A folder a new file can be made in.
+bool folder_writable(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -96,9 +115,10 @@ void FileCommands::openImport()
 {
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
     while (m_open().exec() == QDialog::Accepted) {
-        const QString error = load(m_open().selectedPath());
+        const QString path = m_open().selectedPath();
+        const QString error = load(path);
         if (error.isEmpty()) break;
-        show_message(m_parent, QStringLiteral("Error. ") + error);
+        show_message(m_parent, open_failed(path, error));
     }
     check_colors();
 }
@@ -107,7 +127,7 @@ bool FileCommands::openFile(const QString &path)
 {
     const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     const QString error = load(absolute);
-    if (!error.isEmpty()) show_message(m_parent, QStringLiteral("Error. ") + error);
+    if (!error.isEmpty()) show_message(m_parent, open_failed(absolute, error));
     else m_open().setFolder(QFileInfo(absolute).absolutePath());
     check_colors();
     return error.isEmpty();
@@ -147,12 +167,12 @@ void FileCommands::remember(const QString &path)
 // The save dialog protocol shared by Save As and the exports.
 
 std::optional<QString> FileCommands::askFileName(const QString &extension, const QString &caption,
-                                                 const QString &proposal)
+                                                 const QString &proposal, const QString &folder)
 {
     SaveDialog *dialog = saveDialog();
     dialog->setDefaultName(m_document.fileTitle() + extension);
     dialog->setPattern(QLatin1Char('*') + extension);
-    dialog->setFolder(startFolder());
+    dialog->setFolder(folder.isEmpty() ? startFolder() : folder);
     dialog->setWindowTitle(caption);
     dialog->setFileName(proposal);
     return dialog->run();
@@ -194,47 +214,103 @@ bool FileCommands::saveAs()
 // ---------------------------------------------------------------------------------------------
 // Exports
 
+// Where an export is proposed: the current file with the export's extension, else the start
+// folder and the file title.
+QString FileCommands::exportProposal(const QString &extension) const
+{
+    return inWritableFolder(m_document.fileName().isEmpty()
+                                ? proposal_case(with_separator(startFolder())) + m_document.fileTitle() + extension
+                                : with_extension(m_document.fileName(), extension.mid(1)));
+}
+
+// `path`, or its name in the last folder exported to (else the home folder) when its own
+// folder cannot be written (a picture opened from a system folder).
+QString FileCommands::inWritableFolder(const QString &path) const
+{
+    if (folder_writable(QFileInfo(path).absolutePath())) return path;
+    const QString folder = folder_writable(m_lastExportFolder) ? m_lastExportFolder : QDir::homePath();
+    return proposal_case(with_separator(QDir::toNativeSeparators(folder))) + QFileInfo(path).fileName();
+}
+
+// Before an export of a picture with colours a console cannot show: reduce it first (the
+// Resample dialog, then the export goes on with the result), export it as it is, or cancel.
+// False when nothing is to be exported.
+bool FileCommands::reduceFirstIfAsked()
+{
+    const int foreign = foreign_pixel_count(m_document.canvas());
+    if (foreign == 0) return true;
+    switch (ask_reduce_first(m_parent, foreign)) {
+    case ReduceChoice::Resample:
+        return m_reduce && m_reduce();
+    case ReduceChoice::ExportAsIs:
+        return true;
+    case ReduceChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void FileCommands::exportTo(ExportFormat format)
 {
     const ExportFormatInfo &info = export_format_info(format);
     const QString extension = QString::fromLatin1(info.extension);
+    if (!reduceFirstIfAsked()) return;
 
-    const QString proposal = m_document.fileName().isEmpty()
-        ? proposal_case(with_separator(startFolder())) + m_document.fileTitle() + extension
-        : with_extension(m_document.fileName(), extension.mid(1));
-    const std::optional<QString> chosen = askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal);
-    if (!chosen) return;
-    const QString name = *chosen;
-    if (name.isEmpty()) {
-        if (info.emptyNameMessage) show_message(m_parent, QString::fromLatin1(info.emptyNameMessage));
-        return;
+    QString proposal = exportProposal(extension);
+    for (;;) {
+        const std::optional<QString> chosen = askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal,
+                                                                QFileInfo(proposal).absolutePath());
+        if (!chosen) return;
+        const QString name = *chosen;
+        if (name.isEmpty()) {
+            if (info.emptyNameMessage) show_message(m_parent, QString::fromLatin1(info.emptyNameMessage));
+            return;
+        }
+        switch (writeExport(info, name)) {
+        case WriteOutcome::Written:
+        case WriteOutcome::Stopped:
+            return;
+        case WriteOutcome::Failed:
+            // The reason is shown; the save dialog comes back for another name or folder.
+            proposal = inWritableFolder(name);
+            continue;
+        }
     }
+}
 
+// Writes the export to `name` and follows it up: the downgrade warning, then the viewer or the
+// Console Preview.
+FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &info, const QString &name)
+{
     // An export never replaces the opened picture unasked (the name, or a link to it).
     if (!m_openedPicture.isEmpty() && same_file(name, m_openedPicture)
         && QMessageBox::question(m_parent, QString::fromLatin1(kAppTitle),
                                  QStringLiteral("%1 is the picture you opened. Replace it with the export?").arg(name),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
-        return;
+        return WriteOutcome::Stopped;
 
-    const ExportResult result = write_export(format, m_document.canvas());
-    if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {
-        show_message(m_parent, write_failed(name, error));
-        return;
-    }
-    m_document.setFileName(name);
+    const ExportResult result = write_export(info.format, m_document.canvas());
     if (result.invalidColor) {
-        // The cells before the stop stay in the file; the picture is not in it, so the
-        // changes still count as unsaved.
-        show_message(m_parent, QStringLiteral("Invalid Color."));
-        return;
+        // Nothing is written: a file already under that name stays as it was.
+        show_message(m_parent, QStringLiteral("Invalid Color.\n\nPixel %1,%2 is not one of the 16 console colours; "
+                                              "%3 was not written.")
+                                   .arg(result.invalidAt.x()).arg(result.invalidAt.y()).arg(name));
+        return WriteOutcome::Stopped;
     }
-    m_document.markSaved();
+    if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {
+        show_message(m_parent, write_failed(name, error) + QStringLiteral(" Choose another name or folder."));
+        return WriteOutcome::Failed;
+    }
+    // An export is not a save: the picture itself is only kept by Save As, so the changes
+    // still count as unsaved.
+    m_document.setFileName(name);
+    m_lastExportFolder = QFileInfo(name).absolutePath();
 
     QCoreApplication::processEvents();
     if (info.reportsDowngrades && result.downgrades > 0)
-        show_message(m_parent, QStringLiteral("Warning --  %1 partial color downgrade(s).").arg(result.downgrades));
+        show_message(m_parent, QStringLiteral("Warning --  %1 partial color downgrade(s).").arg(result.downgrades)
+                                   + QLatin1String(kAvoidDowngrades));
     // The Console Preview stands in for a viewer that is not set or is a DOS program not here.
     const QString viewer = m_viewerCommand(info.viewerKey);
     if (use_built_in_viewer(viewer)) {
@@ -242,6 +318,7 @@ void FileCommands::exportTo(ExportFormat format)
     } else if (!launch_viewer(viewer, name)) {
         show_message(m_parent, QString::fromLatin1(kViewerNotFound));
     }
+    return WriteOutcome::Written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +375,8 @@ void FileCommands::checkColorsPaired()
     }
     busy.release();
     if (result.downgrades > 0)
-        show_message(m_parent, QStringLiteral("Warning: %1 partial color downgrade(s).").arg(result.downgrades));
+        show_message(m_parent, QStringLiteral("Warning: %1 partial color downgrade(s).").arg(result.downgrades)
+                                   + QLatin1String(kAvoidDowngrades));
     emit noticeVisibilityChanged(false);
 }
 

@@ -43,6 +43,11 @@ public:
 
     void setViewerCommand(ViewerCommand viewerCommand);
 
+    // Reduces the canvas to the console colours as Edit > Resample does (the dialog); true
+    // when the picture was reduced, false when the user cancelled.
+    using Reducer = std::function<bool()>;
+    void setReducer(Reducer reduce) { m_reduce = std::move(reduce); }
+
     void openImport();                  // mnuOpen
     // Opens a picture file as Open/Import does (the dialog's "Fit to canvas" included): the
     // command line, a file dropped on the main window, the recent files. A file that cannot
@@ -51,7 +56,10 @@ public:
     // The recent files entry `index`: a file that is gone is reported and taken off the list.
     void openRecent(int index);
     bool saveAs();                      // mnuSaveAs; true when the bitmap was written
-    void exportTo(ExportFormat format); // the Export submenu
+    // The Export submenu. A picture with colours a console cannot show asks first whether to
+    // reduce it (the reducer), export it as it is or cancel; a failed write shows the reason
+    // and offers the save dialog again.
+    void exportTo(ExportFormat format);
     void checkColors();                 // mnuCheckColors
     void checkColorsPaired();           // mnuCheckColorsPP
     void previewExport();               // mnuPreviewExport: any .ANS, .PCB or .BAS file
@@ -81,8 +89,15 @@ signals:
 
 private:
     // Shows the save dialog for a command: the name chosen, nothing when the user cancelled.
-    std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal);
+    // The dialog opens in `folder`, else in the start folder.
+    std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal,
+                                       const QString &folder = {});
     QString startFolder() const;
+    QString exportProposal(const QString &extension) const;
+    QString inWritableFolder(const QString &path) const;
+    bool reduceFirstIfAsked();
+    enum class WriteOutcome { Written, Stopped, Failed };
+    WriteOutcome writeExport(const ExportFormatInfo &info, const QString &name);
     QString load(const QString &path);
     void remember(const QString &path);
 
@@ -95,6 +110,8 @@ private:
     QStringList m_recent;
     QPointer<PreviewWindow> m_preview;
     QString m_openedPicture;   // the file the canvas was last loaded from
+    QString m_lastExportFolder;
+    Reducer m_reduce;
 };
 
 } // namespace kpx

@@ -1,7 +1,11 @@
 #include "core/console/canvasmatch.h"
 #include "core/console/consolefont.h"
 #include "core/console/loaders.h"
+#include "core/console/screenpicture.h"
+#include "core/export/colorcheck.h"
 #include "core/export/writers.h"
+#include "core/imaging/dither.h"
+#include "core/imaging/pictureloader.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -48,6 +52,30 @@ Canvas allPairsCanvas()
     return canvasFrom(image);
 }
 
+// A picture as a reduced photo looks: smooth gradients reduced by error diffusion, every cell
+// pair possible (with downgrades in the paired exports).
+Canvas reducedGradientCanvas(CellPairing pairing)
+{
+    QImage image(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    for (int y = 0; y < Canvas::Height; ++y)
+        for (int x = 0; x < Canvas::Width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 79, (x + y) * 255 / 127, 255 - y * 255 / 47));
+    return canvasFrom(reduce_to_console(image, DitherMethod::FloydSteinberg, 0, 0, pairing));
+}
+
+// A console canvas with pixels of no console colour here and there: the formats that go on
+// past them show each in the colour before it. (Not the very first pixel: the 46-line PCBoard
+// export writes it as a bare block in the viewer's own starting colour, which reads back as
+// light grey and is then written with its code.)
+Canvas canvasWithForeignPixels()
+{
+    Canvas canvas = randomCanvas(7);
+    QImage image = canvas.image();
+    for (const QPoint p : {QPoint(1, 0), QPoint(5, 1), QPoint(77, 20), QPoint(0, 21), QPoint(40, 45), QPoint(12, 33)})
+        image.setPixel(p, qRgb(1, 2, 3));
+    return canvasFrom(image);
+}
+
 FileKind kindOf(ExportFormat format)
 {
     return *file_kind_for(QString::fromLatin1("X") + QString::fromLatin1(export_format_info(format).extension));
@@ -66,6 +94,10 @@ class TestConsole : public QObject {
 private slots:
     void exportsReadBack_data();
     void exportsReadBack();
+    void exportOpenExportGivesTheSameBytes_data();
+    void exportOpenExportGivesTheSameBytes();
+    void screensFromElsewhereOpen_data();
+    void screensFromElsewhereOpen();
     void ansiCodes_data();
     void ansiCodes();
     void pcboardCodes_data();
@@ -132,6 +164,86 @@ void TestConsole::exportsReadBack()
         QCOMPARE(screen.at(Canvas::ExportWidth, y), Cell{});
     QCOMPARE(count_differing_cells(screen, canvas, info.paired), downgraded);
     if (info.reportsDowngrades) QCOMPARE(downgraded, result.downgrades);
+}
+
+// The way back from an export: every format, every canvas of the set above, a reduced photo
+// (free and paired cells) and foreign pixels where the format writes on past them. The file,
+// opened as the program opens it, gives a picture whose export is the same file byte for byte.
+void TestConsole::exportOpenExportGivesTheSameBytes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("canvasKind");   // 0 black, 1 white, 2 all pairs, 3-4 random, 5-6 photo, 7 foreign
+    static const char *const names[] = {"black", "white", "all pairs", "random 3", "random 4",
+                                        "photo", "photo paired", "foreign pixels"};
+    for (const ExportFormatInfo &info : export_formats())
+        for (int k = 0; k < 8; ++k)
+            if (k != 7 || !info.stopsAtInvalidColor) QTest::addRow("%s/%s", info.cliName, names[k]) << int(info.format) << k;
+}
+
+void TestConsole::exportOpenExportGivesTheSameBytes()
+{
+    QFETCH(int, format);
+    QFETCH(int, canvasKind);
+    const Canvas canvas = canvasKind == 0 ? uniformCanvas(0)
+                        : canvasKind == 1 ? uniformCanvas(15)
+                        : canvasKind == 2 ? allPairsCanvas()
+                        : canvasKind <= 4 ? randomCanvas(quint32(canvasKind))
+                        : canvasKind == 5 ? reducedGradientCanvas(CellPairing::Free)
+                        : canvasKind == 6 ? reducedGradientCanvas(CellPairing::Paired)
+                                          : canvasWithForeignPixels();
+    const ExportFormat f = ExportFormat(format);
+    const ExportResult first = write_export(f, canvas);
+    QVERIFY(!first.invalidColor);
+
+    const QString name = QStringLiteral("screen") + QLatin1String(export_format_info(f).extension);
+    for (Placement placement : {Placement::NaturalSize, Placement::FitToArea}) {
+        const LoadedPicture opened = load_picture_data(first.bytes, name, placement);
+        QVERIFY2(opened.ok(), qPrintable(opened.error));
+        QCOMPARE(opened.image.size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
+        Canvas reopened;
+        reopened.setBasePicture(opened.image);
+        QVERIFY(!first_invalid_pixel(reopened));
+        const ExportResult again = write_export(f, reopened);
+        QCOMPARE(again.bytes, first.bytes);
+        // The picture read back is what the file shows: its darkened cells are dark already.
+        QCOMPARE(again.downgrades, 0);
+    }
+}
+
+// ANSI screens from elsewhere: the first 78 columns, 23 lines of half-block cells or 46 lines of
+// one pixel per cell, each part of a cell in the colour it shows.
+void TestConsole::screensFromElsewhereOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<int>("color");
+    const QByteArray wide = esc("[44m") + QByteArray(90, ' ') + esc("[0m") + "\r\n";
+    QTest::newRow("lower half: background above") << esc("[31;44m\xdc") << QPoint(0, 0) << 1;
+    QTest::newRow("lower half: foreground below") << esc("[31;44m\xdc") << QPoint(0, 1) << 4;
+    QTest::newRow("upper half, bright") << esc("[1;33;42m \xdf") << QPoint(1, 0) << 14;
+    QTest::newRow("blink is a bright background") << esc("[5;32;41m\xdc") << QPoint(0, 0) << 12;
+    QTest::newRow("text shows its background") << esc("[37;45mHello") << QPoint(2, 1) << 5;
+    QTest::newRow("dark shade shows its foreground") << esc("[36;40m\xb2") << QPoint(0, 0) << 3;
+    QTest::newRow("column 77 is read") << wide << QPoint(77, 0) << 1;
+    QTest::newRow("nothing written is black") << esc("[44m ") << QPoint(50, 40) << 0;
+    // More than 23 lines without half blocks: one pixel per cell.
+    QByteArray tall;
+    for (int line = 0; line < 30; ++line) tall += esc(line % 2 ? "[32m" : "[34m") + QByteArray(3, char(0xDB)) + "\r\n";
+    QTest::newRow("30 lines of blocks: line 25") << tall << QPoint(1, 25) << 2;
+    QTest::newRow("30 lines of blocks: line 26") << tall << QPoint(1, 26) << 1;
+    // A half block anywhere makes the screen paired: line 25 is beyond the 23 read.
+    QTest::newRow("30 lines with a half block") << tall + esc("[H\xdc") << QPoint(1, 45) << 1;
+}
+
+void TestConsole::screensFromElsewhereOpen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPoint, pixel);
+    QFETCH(int, color);
+    const LoadedPicture opened = load_picture_data(bytes, QStringLiteral("ART.ANS"));
+    QVERIFY2(opened.ok(), qPrintable(opened.error));
+    QCOMPARE(opened.image.size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
+    QCOMPARE(console_color_of_rgb(opened.image.pixel(pixel)), color);
 }
 
 // Bytes of an ANSI file and the cell they leave at a place.

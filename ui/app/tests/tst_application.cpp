@@ -10,6 +10,7 @@
 #include "core/canvas/canvas.h"
 #include "ui/editor/editcommands.h"
 #include "tests/fixtures/dialogdriver.h"
+#include "ui/export/filecommands.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -71,6 +73,7 @@ private slots:
     // Before the cue rows, whose dialog watchers can outlive their row.
     void recentFilesAndFitFromTheSettingsFile();
     void dragAndDrop();
+    void accessKeysDifferWithinEachMenu();
     void commandLine();
     void cues_data();
     void cues();
@@ -431,6 +434,30 @@ void TestApplication::dragAndDrop()
 
 // The command line's FILE opens as Open/Import does; a bad one gives the usual message over
 // an empty canvas. --help and --version print and end.
+// Alt and a letter reach one entry: within each menu of the menu bar (the Export submenu and
+// the recent files included) no two shown entries share an access key.
+void TestApplication::accessKeysDifferWithinEachMenu()
+{
+    m_app->fileCommands().setRecentFiles({"/tmp/a.bmp", "/tmp/b.bmp", "/tmp/c.bmp", "/tmp/d.bmp", "/tmp/e.bmp"});
+    const QList<QMenu *> menus = m_app->mainWindow().findChildren<QMenu *>();
+    QVERIFY(menus.size() >= 5);
+    int keyed = 0;
+    for (QMenu *menu : menus) {
+        QHash<QString, QString> seen;   // access key -> caption
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QString key = QKeySequence::mnemonic(a->text()).toString();
+            if (key.isEmpty()) continue;   // the colour checks have none
+            QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("%1: \"%2\" and \"%3\" share %4")
+                                                         .arg(menu->objectName(), seen.value(key), a->text(), key)));
+            seen.insert(key, a->text());
+            ++keyed;
+        }
+    }
+    QVERIFY(keyed >= 20);
+    QCOMPARE(m_app->mainWindow().action("mnuRedo")->text(), QString("Re&do"));
+}
+
 void TestApplication::commandLine()
 {
     QTemporaryDir dir;
@@ -444,7 +471,7 @@ void TestApplication::commandLine()
     driver.run({driver.message()});
     QVERIFY(!m_app->openFile(bad));
     QVERIFY(driver.done());
-    QCOMPARE(driver.messages, QStringList{"Error. The file is not a picture that can be read."});
+    QCOMPARE(driver.messages, QStringList{"Error. " + bad + ": The file is not a picture that can be read."});
     QCOMPARE(m_app->document().canvas().image(), Canvas().image());
     QCOMPARE(m_app->mainWindow().windowTitle(), QString("KPX [Untitled]"));
 

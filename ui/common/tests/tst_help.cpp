@@ -4,6 +4,9 @@
 #include "core/help/helpfile.h"
 #include "ui/common/helpwindow.h"
 #include "ui/dialogs/preferencesdialog.h"
+#include "ui/app/menutable.h"
+#include "core/export/writers.h"
+#include "core/imaging/dither.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTest>
 
@@ -39,6 +43,31 @@ void answerNextMessage(QString *text)
     });
 }
 
+// The text of a topic as the reader sees it: no tags, entities decoded, blanks collapsed.
+QString topicText(const HelpFile &help, int context)
+{
+    const HelpTopic *topic = help.topic(context);
+    if (!topic) return {};
+    QTextDocument document;
+    document.setHtml(topic->html);
+    return document.toPlainText().simplified();
+}
+
+// A menu caption as the help names it: without its access key marks and trailing dots.
+QString plainCaption(const char *caption)
+{
+    QString text = QString::fromUtf8(caption);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+HelpFile shippedHelp()
+{
+    QFile file(shippedHelpFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return HelpFile::parse(file.readAll());
+}
+
 } // namespace
 
 class TestHelp : public QObject {
@@ -55,6 +84,87 @@ private slots:
     {
         delete current_help_window();
         set_help_file(shippedHelpFile());
+    }
+
+    // What the help says matches the program: statements known to be false are not in any
+    // topic, and each topic tells what the program does there.
+    void topicsTellTheTruth_data()
+    {
+        QTest::addColumn<int>("context");     // -1: every topic
+        QTest::addColumn<QString>("phrase");  // a regular expression, matched without regard to case
+        QTest::addColumn<bool>("present");
+        // Undo and redo: a history, not one snapshot.
+        QTest::newRow("no single snapshot") << -1 << "one undo snapshot|the one undo snapshot|keeps one undo" << false;
+        QTest::newRow("redo exists") << -1 << "there is no redo|no redo" << false;
+        QTest::newRow("tools take no snapshot") << -1 << "selecting a tool also takes" << false;
+        QTest::newRow("history of 100 steps") << 1200 << "100 steps" << true;
+        QTest::newRow("redo keys") << 1200 << "Ctrl\\+Y.*Ctrl\\+Shift\\+Z" << true;
+        // The unsaved-changes question.
+        QTest::newRow("New asks") << -1 << "not saved first|picture is not saved; save or export" << false;
+        QTest::newRow("the question's answers") << 1200 << "Save As\\.\\.\\..*Discard.*Cancel" << true;
+        QTest::newRow("an export is no save") << 1200 << "an export does not" << true;
+        // Opening: every picture format, Fit to canvas, console screens, the path box.
+        QTest::newRow("not only three formats") << 6000 << "BMP - Windows BitMap</b>,\\s*<b>ICO" << false;
+        QTest::newRow("all pictures") << 6000 << "All pictures.*PNG, JPEG, GIF, WebP, TIFF and SVG" << true;
+        QTest::newRow("fit to canvas") << 6000 << "Fit to canvas.*shrunk" << true;
+        QTest::newRow("console screens open") << 6000 << "\\.ANS, \\.PCB and \\.BAS" << true;
+        QTest::newRow("enter in the path box") << 6000 << "path box.*Enter.*a file is opened" << true;
+        QTest::newRow("unreadable preview") << 6000 << "cannot be read the pane is empty and says why" << true;
+        // Resample: Best and Paired cells.
+        QTest::newRow("best") << 5000 << "Best \\(slow\\)" << true;
+        QTest::newRow("paired cells") << 5000 << "Paired cells" << true;
+        // Exports: six of them, the question first, nothing half written, the way back.
+        QTest::newRow("the export question") << 1300 << "Resample\\.\\.\\..*Export as is.*Cancel" << true;
+        QTest::newRow("no partial file") << 1300 << "Invalid Color\\..*write no file at all" << true;
+        QTest::newRow("avoid downgrades") << 1300 << "avoid that, resample with Paired cells" << true;
+        QTest::newRow("show downgraded cells") << 1300 << "View > Show Downgraded Cells" << true;
+        QTest::newRow("reopening exports") << 1300 << "Open/Import\\.\\.\\. reads \\.ANS, \\.PCB and \\.BAS" << true;
+        QTest::newRow("export folder") << 1300 << "cannot be written.*last exported to, else your home folder" << true;
+        QTest::newRow("preview export") << 4000 << "Preview Export\\.\\.\\." << true;
+        // Recent files, drag and drop, where the settings live.
+        QTest::newRow("recent files") << 1000 << "pictures opened last" << true;
+        QTest::newRow("drag and drop") << 1000 << "dropped on the window" << true;
+        QTest::newRow("settings not only beside the program") << 9000 << "in the folder of the program\\." << false;
+        QTest::newRow("settings in the config folder") << 9000 << "~/\\.config/kpx/KPX\\.INI.*XDG_CONFIG_HOME" << true;
+    }
+
+    void topicsTellTheTruth()
+    {
+        QFETCH(int, context);
+        QFETCH(QString, phrase);
+        QFETCH(bool, present);
+        const HelpFile help = shippedHelp();
+        QVERIFY(help.contents());
+        const QRegularExpression pattern(phrase, QRegularExpression::CaseInsensitiveOption);
+        QVERIFY(pattern.isValid());
+        for (const HelpTopic &topic : help.topics()) {
+            if (context >= 0 && topic.context != context) continue;
+            // Forbidden phrases are looked for in the text and in the HTML (lists of formats).
+            const QString text = topicText(help, topic.context);
+            const bool found = pattern.match(text).hasMatch() || (!present && pattern.match(topic.html).hasMatch());
+            if (context >= 0 || !present)
+                QVERIFY2(found == present, qPrintable(QStringLiteral("topic %1 %2 \"%3\"")
+                                                          .arg(topic.context).arg(present ? "lacks" : "says", phrase)));
+        }
+        if (context >= 0) QVERIFY(help.topic(context));
+    }
+
+    // Every command of the menus, every export and every dither method is named in the help
+    // as the program names it.
+    void everyEntryIsExplained()
+    {
+        const HelpFile help = shippedHelp();
+        QString all;
+        for (const HelpTopic &topic : help.topics()) all += topicText(help, topic.context) + QLatin1Char('\n');
+        QStringList missing;
+        for (const MenuEntry &entry : kMenu)
+            if (entry.command != Command::None && entry.visible && !all.contains(plainCaption(entry.caption)))
+                missing << plainCaption(entry.caption);
+        for (const ExportFormatInfo &info : export_formats())
+            if (!all.contains(plainCaption(info.menuCaption))) missing << plainCaption(info.menuCaption);
+        for (const DitherMethodInfo &method : kDitherMethods)
+            if (!topicText(help, 5000).contains(QString::fromLatin1(method.caption))) missing << QString::fromLatin1(method.caption);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
     }
 
     // Every window's topic exists and says something, and every link leads somewhere.

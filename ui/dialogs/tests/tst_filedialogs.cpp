@@ -154,17 +154,26 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(box->text(), m_dir + QStringLiteral("/sub"));
 
+        // Enter on a file opens it, as OK does.
         type->setCurrentIndex(1);   // bitmaps only
         box->setText(QStringLiteral("  ") + m_dir + QStringLiteral("/arrow.ico  "));
         QTest::keyClick(box, Qt::Key_Enter);
         QCOMPARE(dialog.folder(), m_dir);
         QCOMPARE(type->currentIndex(), 0);
         QCOMPARE(dialog.selectedFile(), QStringLiteral("arrow.ico"));
-        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedPath(), m_dir + QStringLiteral("/arrow.ico"));
 
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         box->setText(QStringLiteral("PIC.BMP"));   // relative to the open folder
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(dialog.selectedFile(), QStringLiteral("PIC.BMP"));
+        QVERIFY(dialog.isHidden());
+
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
         ModalDriver driver;
         driver.run({driver.message()});
@@ -274,6 +283,48 @@ private slots:
         dialog.setPreviewTag(QStringLiteral("yes"));
         QVERIFY(!dialog.previewOpen());
         QCOMPARE(toggle->text(), QStringLiteral("&Preview >>"));
+    }
+
+    // A file that cannot be read empties the preview and says why in it; a new file type
+    // clears the preview of a file it no longer lists (and keeps one it still lists).
+    void previewOfUnreadableFileAndFilterChange()
+    {
+        QFile broken(m_dir + QStringLiteral("/sub/broken.bmp"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("BM not really a bitmap");
+        broken.close();
+        QVERIFY(QFile::copy(m_dir + QStringLiteral("/PIC.BMP"), m_dir + QStringLiteral("/sub/good.bmp")));
+        QVERIFY(QFile::copy(m_dir + QStringLiteral("/arrow.ico"), m_dir + QStringLiteral("/sub/icon.ico")));
+        Cues cues;
+        Document doc;
+        OpenDialog dialog(cues, doc, nullptr);
+        auto *files = dialog.findChild<FileList *>(QStringLiteral("File1"));
+        auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cboFileType"));
+        auto *enlarged = dialog.findChild<QLabel *>(QStringLiteral("imgPreview"));
+        const QImage empty = dialog.previewImage();
+        dialog.setPreviewTag(QStringLiteral("1"));
+        dialog.setFolder(m_dir + QStringLiteral("/sub"));
+
+        select_file(files, QStringLiteral("good.bmp"));
+        QVERIFY(dialog.previewImage() != empty);
+        select_file(files, QStringLiteral("broken.bmp"));
+        QCOMPARE(dialog.previewImage(), empty);
+        const QString reason = load_picture(m_dir + QStringLiteral("/sub/broken.bmp")).error;
+        QVERIFY(!reason.isEmpty());
+        QVERIFY2(enlarged->text().contains(QStringLiteral("broken.bmp")) && enlarged->text().contains(reason),
+                 qPrintable(enlarged->text()));
+        select_file(files, QStringLiteral("good.bmp"));
+        QVERIFY(enlarged->text().isEmpty());   // the picture again, no words
+
+        type->setCurrentIndex(1);   // bitmaps: good.bmp is still listed
+        QVERIFY(dialog.previewImage() != empty);
+        type->setCurrentIndex(2);   // icons: it is not
+        QCOMPARE(dialog.previewImage(), empty);
+        select_file(files, QStringLiteral("icon.ico"));
+        QVERIFY(dialog.previewImage() != empty);
+        type->setCurrentIndex(1);
+        QCOMPARE(dialog.previewImage(), empty);
+        for (const char *name : {"broken.bmp", "good.bmp", "icon.ico"}) QFile::remove(m_dir + QStringLiteral("/sub/") + QLatin1String(name));
     }
 
     void deleteSelectedFile()

@@ -166,7 +166,7 @@ void TestEditor::menuTable()
     }
     QVERIFY(!m_window->action("mnuSave")->isEnabled());
     QVERIFY(!m_window->action("mnuBackground")->isVisible());
-    QCOMPARE(m_window->action("mnuPCB46")->text(), QString("&PCBoard @X Codes... [46 line no loss]"));
+    QCOMPARE(m_window->action("mnuPCB46")->text(), QString("P&CBoard @X Codes... [46 line no loss]"));
     QCOMPARE(m_window->action("mnuDither")->text(), QString("&Resample (dither, brightness, && contrast)"));
 }
 

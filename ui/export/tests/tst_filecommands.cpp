@@ -34,6 +34,8 @@ using namespace kpx;
 namespace {
 
 const QString kCorpus = testing::corpus_dir();
+// The end of every downgrade warning: how to avoid them.
+const QString kAvoid = QStringLiteral(" To avoid downgrades, reduce the picture with \"Paired cells\" on in Edit > Resample.");
 
 using testing::read_all;
 
@@ -81,6 +83,15 @@ struct SaveStep {
         };
     }
 };
+
+// A step for the question before exporting foreign colours: press the button of that name.
+ModalDriver::Step answer_reduce_question(const char *button)
+{
+    return [button](QWidget *w) {
+        QCOMPARE(w->objectName(), QStringLiteral("kpxReduceFirst"));
+        w->findChild<QPushButton *>(QLatin1String(button))->click();
+    };
+}
 
 // A console-colour canvas with `downgrades` cells whose two bright colours differ.
 void paint_console_canvas(Canvas &canvas, int downgrades)
@@ -350,7 +361,8 @@ private slots:
         driver.run({driver.message()});
         QVERIFY(!f.files.openFile(m_pictures + QStringLiteral("/broken.bmp")));
         QVERIFY(driver.done());
-        QVERIFY2(driver.messages.value(0).startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages.value(0)));
+        QVERIFY2(driver.messages.value(0).startsWith(QStringLiteral("Error. ") + m_pictures + QStringLiteral("/broken.bmp: The picture cannot be read (")),
+                 qPrintable(driver.messages.value(0)));
         QCOMPARE(f.doc.canvas().image(), Canvas().image());
         QVERIFY(!f.doc.canUndo());
         QVERIFY(f.files.recentFiles().isEmpty());
@@ -410,7 +422,8 @@ private slots:
         f.files.openImport();
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages.size(), 1);
-        QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. The picture cannot be read (")), qPrintable(driver.messages[0]));
+        QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. ") + m_pictures + QStringLiteral("/broken.bmp: The picture cannot be read (")),
+                 qPrintable(driver.messages[0]));
         QCOMPARE(f.doc.canvas().image(), before);
         QVERIFY(f.doc.fileName().isEmpty());
         QCOMPARE(f.doc.fileTitle(), QStringLiteral("UNTITLED"));
@@ -455,7 +468,7 @@ private slots:
         QCOMPARE(read_all(name), expected.bytes);
         QCOMPARE(f.doc.fileName(), name);
         if (info.reportsDowngrades)
-            QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
+            QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).") + kAvoid});
         QCOMPARE(f.viewerKeys, QStringList{QString::fromLatin1(info.viewerKey)});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
         QCOMPARE(recordedArguments(), QStringList{name});
@@ -497,28 +510,159 @@ private slots:
         QVERIFY(!QFile::exists(m_record));
     }
 
-    // A pixel outside the 16 colours stops the paired exports: the partial file stays and is
-    // the current file; no warning, no viewer.
-    void invalidColorKeepsPartialFile()
+    // An export of a picture with colours a console cannot show asks first: Cancel writes
+    // nothing, "Export as is" goes on as before, "Resample..." runs the reducer and exports its
+    // result (or nothing when the resample is cancelled). The box is wider than its title.
+    void exportAsksToReduceFirst_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("reducer");   // 0 none called, 1 reduces, 2 cancelled
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancel") << "cmdCancel" << 0 << false;
+        QTest::newRow("escape") << "" << 0 << false;
+        QTest::newRow("export as is") << "cmdExportAsIs" << 0 << true;
+        QTest::newRow("resample") << "cmdResample" << 1 << true;
+        QTest::newRow("resample cancelled") << "cmdResample" << 2 << false;
+    }
+
+    void exportAsksToReduceFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, reducer);
+        QFETCH(bool, written);
+        Fixture f;
+        f.viewer = QStringLiteral("true");   // a viewer that records nothing
+        paint_console_canvas(f.doc.canvas(), 0);
+        for (int x = 0; x < 7; ++x) f.doc.canvas().drawDot({x, 3}, qRgb(200, 100, 50));
+        f.doc.canvas().drawDot({79, 47}, qRgb(200, 100, 50));   // not exported, not counted
+        int reduced = 0;
+        f.files.setReducer([&] {
+            ++reduced;
+            if (reducer == 2) return false;
+            f.doc.edit([](Canvas &c) { c.drawDot({0, 3}, console_rgb(1)); c.drawDot({1, 3}, console_rgb(1));
+                                       for (int x = 2; x < 7; ++x) c.drawDot({x, 3}, console_rgb(2)); });
+            return true;
+        });
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/asked.ANS");
+        QFile::remove(name);
+        QString question, title;
+        int width = 0, titleWidth = 0;
+        SaveStep save;
+        ModalDriver driver;
+        QList<ModalDriver::Step> steps{[&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("kpxReduceFirst"));
+            question = box->text();
+            title = box->windowTitle();
+            width = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(title);
+            QCOMPARE(box->defaultButton(), box->findChild<QPushButton *>(QStringLiteral("cmdResample")));
+            if (button.isEmpty()) QTest::keyClick(box, Qt::Key_Escape);
+            else box->findChild<QPushButton *>(button)->click();
+        }};
+        if (written) steps << save.step(name);
+        driver.run(steps);
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(question, QStringLiteral("The picture has 7 pixels in colours a text console cannot show. Reduce them first?"));
+        QCOMPARE(title, QStringLiteral("KPX"));
+        QVERIFY2(width > titleWidth + 100, qPrintable(QStringLiteral("%1 for a title of %2").arg(width).arg(titleWidth)));
+        QCOMPARE(reduced, reducer == 0 ? 0 : 1);
+        QCOMPARE(QFile::exists(name), written);
+        if (written) QCOMPARE(read_all(name), write_export(ExportFormat::Ansi46, f.doc.canvas()).bytes);
+        if (reducer == 1) QVERIFY(!first_invalid_pixel(f.doc.canvas()));
+    }
+
+    // The proposed folder cannot be written (a picture opened from a system folder): the last
+    // folder exported to is proposed, else the home folder.
+    void exportProposesAWritableFolder()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("true");   // a viewer that records nothing
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.doc.setFileName(QStringLiteral("/nonexistent/wallpapers/sky.png"));
+        SaveStep first, second;
+        ModalDriver driver;
+        driver.run({first.step(m_out + QStringLiteral("/sky.ANS"))});
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(first.proposal, QDir::toNativeSeparators(QDir::homePath()) + QStringLiteral("/sky.ANS"));
+        f.doc.setFileName(QStringLiteral("/nonexistent/wallpapers/sea.png"));
+        driver.run({second.step(QString())});
+        f.files.exportTo(ExportFormat::Pcb46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(second.proposal, m_out + QStringLiteral("/sea.PCB"));
+    }
+
+    // A pixel outside the 16 colours stops the paired exports before anything is written: no
+    // new file, an old one stays byte for byte, the message names the pixel and the file; no
+    // warning, no viewer, and the file name stays what it was.
+    void invalidColorWritesNothing_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("pcb23 new") << int(ExportFormat::Pcb23) << false;
+        QTest::newRow("pcb23 over a file") << int(ExportFormat::Pcb23) << true;
+        QTest::newRow("ans23 over a file") << int(ExportFormat::Ansi23) << true;
+    }
+
+    void invalidColorWritesNothing()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, existing);
+        const ExportFormatInfo &info = export_format_info(ExportFormat(format));
         Fixture f;
         f.viewer = m_recorder;
         paint_console_canvas(f.doc.canvas(), 1);
         f.doc.canvas().drawDot({40, 30}, qRgb(1, 2, 3));
         f.open.setFolder(m_out);
-        const QString name = m_out + QStringLiteral("/partial.PCB");
+        const QString name = m_out + QStringLiteral("/stopped") + QLatin1String(info.extension);
+        QFile::remove(name);
+        const QByteArray old("an older screen\r\n");
+        if (existing) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
         SaveStep save;
         ModalDriver driver;
-        driver.run({save.step(name), driver.message()});
-        f.files.exportTo(ExportFormat::Pcb23);
+        driver.run({answer_reduce_question("cmdExportAsIs"), save.step(name), driver.message()});
+        f.files.exportTo(info.format);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
-        QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.")});
-        const ExportResult expected = write_export(ExportFormat::Pcb23, f.doc.canvas());
-        QVERIFY(expected.invalidColor);
-        QCOMPARE(read_all(name), expected.bytes);
-        QCOMPARE(f.doc.fileName(), name);
+        QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.\n\nPixel 40,30 is not one of the 16 console colours; ")
+                                              + name + QStringLiteral(" was not written.")});
+        QCOMPARE(QFile::exists(name), existing);
+        if (existing) QCOMPARE(read_all(name), old);
+        QCOMPARE(QDir(m_out).entryList({QStringLiteral("*stopped") + QLatin1String(info.extension) + QLatin1Char('*')}, QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
+        QVERIFY(f.doc.fileName().isEmpty());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
+    }
+
+    // An export is not a save: the picture's changes still count as unsaved afterwards, so
+    // New, Open and Exit still ask.
+    void exportKeepsChangesUnsaved()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("true");   // a viewer that records nothing
+        f.doc.edit([](Canvas &c) { paint_console_canvas(c, 0); });
+        QVERIFY(f.doc.isModified());
+        f.open.setFolder(m_out);
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(m_out + QStringLiteral("/kept.ANS"))});
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QVERIFY(QFile::exists(m_out + QStringLiteral("/kept.ANS")));
+        QVERIFY(f.doc.isModified());
+        // Save As is what clears it.
+        SaveStep saveAs;
+        driver.run({saveAs.step(m_out + QStringLiteral("/kept.BMP"))});
+        QVERIFY(f.files.saveAs());
+        QVERIFY(!f.doc.isModified());
     }
 
     // The Console Preview opens instead of a viewer that is not set, is "(built-in)", or is a
@@ -576,7 +720,7 @@ private slots:
         driver.run({save.step(name), driver.message()});
         f.files.exportTo(ExportFormat::Pcb23);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
-        QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).")});
+        QCOMPARE(driver.messages, QStringList{QStringLiteral("Warning --  2 partial color downgrade(s).") + kAvoid});
         PreviewWindow *window = f.files.previewWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->info(), QStringLiteral("%1 bytes, 23 lines, 2 downgraded cells")
@@ -670,14 +814,18 @@ private slots:
         f.viewer = m_recorder;
         f.doc.setFileName(QStringLiteral("/old/name.ANS"));
         paint_console_canvas(f.doc.canvas(), 0);
-        SaveStep save;
+        SaveStep save, again;
         ModalDriver driver;
-        driver.run({save.step(name), driver.message()});
+        driver.run({save.step(name), driver.message(), again.step(QString())});
         f.files.exportTo(ExportFormat::Ansi23);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages[0].startsWith(QStringLiteral("Error. ") + name + QStringLiteral(" cannot be written (")),
                  qPrintable(driver.messages[0]));
+        // The save dialog comes back, in a folder that can be written.
+        QVERIFY(!again.caption.isEmpty());
+        QVERIFY2(::access(QFile::encodeName(QFileInfo(again.proposal).absolutePath()).constData(), W_OK) == 0,
+                 qPrintable(again.proposal));
         if (!reason.isEmpty()) QVERIFY2(driver.messages[0].contains(reason), qPrintable(driver.messages[0]));
         QCOMPARE(f.doc.fileName(), QStringLiteral("/old/name.ANS"));
         QTest::qWait(200);
@@ -805,7 +953,7 @@ private slots:
         QTest::addColumn<bool>("notice");
         QTest::addColumn<QString>("pairedMessage");
         QTest::newRow("clean") << 0 << QPoint(-1, -1) << false << "";
-        QTest::newRow("downgrades") << 2 << QPoint(-1, -1) << false << "Warning: 2 partial color downgrade(s).";
+        QTest::newRow("downgrades") << 2 << QPoint(-1, -1) << false << QStringLiteral("Warning: 2 partial color downgrade(s).") + kAvoid;
         QTest::newRow("odd pixel at 77,45") << 2 << QPoint(77, 45) << true << "";
         QTest::newRow("odd pixel at 78,0") << 0 << QPoint(78, 0) << false << "";
         QTest::newRow("odd pixel at 0,46") << 0 << QPoint(0, 46) << false << "";
