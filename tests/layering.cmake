@@ -1,24 +1,24 @@
 # The layers: core/ includes nothing from ui/ and no widget header; cli/ includes nothing
-# from ui/; inside ui/, each folder includes only from the folders below it. Run as a test: cmake -DROOT=<source dir> -P layering.cmake
-file(GLOB_RECURSE core_files ${ROOT}/core/*.h ${ROOT}/core/*.cpp)
-file(GLOB_RECURSE cli_files ${ROOT}/cli/*.h ${ROOT}/cli/*.cpp)
+# from ui/; inside ui/, each folder includes only from the folders below it.
+# Run as a test: cmake -DROOT=<source dir> -P layering.cmake
 set(bad "")
-foreach(f IN LISTS core_files)
-  file(STRINGS ${f} lines REGEX "^#include")
-  foreach(l IN LISTS lines)
-    if(l MATCHES "[<\"](ui/|QtWidgets|QtMultimedia|QWidget|QDialog|QMainWindow|QApplication|QMessageBox)")
-      list(APPEND bad "${f}: ${l}")
-    endif()
+
+# Every #include of the files under `folder` that matches `forbidden` is a fault.
+function(forbid_includes folder forbidden)
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "^#include")
+    foreach(l IN LISTS lines)
+      if(l MATCHES "[<\"](${forbidden})")
+        list(APPEND bad "${f}: ${l}")
+      endif()
+    endforeach()
   endforeach()
-endforeach()
-foreach(f IN LISTS cli_files)
-  file(STRINGS ${f} lines REGEX "^#include")
-  foreach(l IN LISTS lines)
-    if(l MATCHES "[<\"](ui/|QtWidgets|QWidget|QApplication)")
-      list(APPEND bad "${f}: ${l}")
-    endif()
-  endforeach()
-endforeach()
+  set(bad "${bad}" PARENT_SCOPE)
+endfunction()
+
+forbid_includes(core "ui/|QtWidgets|QtMultimedia|QWidget|QDialog|QMainWindow|QApplication|QMessageBox")
+forbid_includes(cli "ui/|QtWidgets|QWidget|QApplication")
 
 # Inside ui/ the folders are layers too: common < editor, dialogs < export < app. A file may
 # include from its own folder and from the layers below it, never from one beside or above it

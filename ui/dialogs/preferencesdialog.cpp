@@ -131,12 +131,8 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     m_sigTag = form.get<QLineEdit>("txtSigTag");
     m_sigTag->setMaxLength(3);
 
-    setTabOrder(close, m_ans);
-    setTabOrder(m_ans, m_pcb);
-    setTabOrder(m_pcb, m_bas);
-    setTabOrder(m_bas, m_sound);
-    setTabOrder(m_sound, m_voice);
-    setTabOrder(m_voice, help);
+    QWidget *const tabs[] = {close, m_ans, m_pcb, m_bas, m_sound, m_voice, help};
+    for (size_t i = 1; i < std::size(tabs); ++i) setTabOrder(tabs[i - 1], tabs[i]);
     close->setFocus();
 
     setSwitchPictures(switchOn.isNull() ? resource_or_drawn(":/assets/switch_on.png", true) : switchOn,
@@ -146,14 +142,11 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
 
     // A click, or a value set by the program, plays sound effect 2 (heard only when sound
     // effects are on after the change) and sets the switch picture.
-    connect(m_sound, &QCheckBox::toggled, this, [this] {
-        m_cues.play(Cue::Switch);
-        updateSwitchPictures();
-    });
-    connect(m_voice, &QCheckBox::toggled, this, [this] {
-        m_cues.play(Cue::Switch);
-        updateSwitchPictures();
-    });
+    for (QCheckBox *box : {m_sound, m_voice})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            m_cues.play(Cue::Switch);
+            updateSwitchPictures();
+        });
     connect(close, &QPushButton::clicked, this, &PreferencesDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { send_help_key(); });
 

@@ -121,10 +121,15 @@ void TextDialog::buildControls()
         {Control::Check, "chkButtonReverse", "Use Reverse Button Colors", twips(4365, 2280, 1950, 255)},
         {Control::VLine, "Line1", "", line},
         {Control::Button, "cmdHelp", "&Help", twips(6660, 60, 1065, 495), Face::Dialog},
-        {Control::Button, "cmdOK", "&Apply", twips(6660, 1620, 1110, 495), Face::Dialog},
+        {Control::Button, "cmdOK", "&Apply", twips(6660, 1620, 1110, 495), Face::Dialog, DefaultButton},
         {Control::Button, "cmdCancel", "&Cancel", twips(6705, 2160, 1050, 495), Face::Dialog},
     });
+    connectControls(form);
+}
 
+// Keeps the controls the dialog works with, fills the lists and connects everything.
+void TextDialog::connectControls(const Form &form)
+{
     m_txtMSG = form.get<QLineEdit>("txtMSG");
     m_txtMSG->installEventFilter(this);
     m_chkBold = form.get<QCheckBox>("chkBold");
@@ -138,8 +143,6 @@ void TextDialog::buildControls()
     auto *cmdHelp = form.get<QPushButton>("cmdHelp");
     auto *cmdOK = form.get<QPushButton>("cmdOK");
     auto *cmdCancel = form.get<QPushButton>("cmdCancel");
-    cmdOK->setAutoDefault(true);
-    cmdOK->setDefault(true);
 
     // The lists: fonts first (no size yet, so no redraw), then sizes, whose selection draws.
     m_cboFont->addItems(sortedFontFamilies());

@@ -20,6 +20,7 @@ class QRadioButton;
 namespace kpx {
 
 class Cues;
+class Form;
 
 // The style options' captions, by TextStyle: 0 to 5 shown, 6 to 8 hidden.
 inline constexpr int kTextStyleCount = 9;
@@ -83,6 +84,7 @@ protected:
 
 private:
     void buildControls();
+    void connectControls(const Form &form);
     void redraw();
     void refreshPreview();
     struct NudgeStep { int dy; bool limitY; int dx; bool limitX; };

@@ -2,6 +2,7 @@
 // leaves the old file byte for byte, no temporary file, and names the cause in the system's
 // words; links and special files are treated as documented in savefile.h.
 #include "tests/fixtures/files.h"
+#include "tests/fixtures/sizelimit.h"
 #include "core/export/savefile.h"
 
 #include <QDir>
@@ -27,28 +28,7 @@ using testing::write_all;
 // write fails with EFBIG as under `trap "" XFSZ; ulimit -f`); returns its answer.
 QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl;
-        ::getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        const QByteArray answer = save_bytes(path, bytes).toUtf8();
-        (void)::write(fds[1], answer.constData(), size_t(answer.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? QString::fromUtf8(answer) : QStringLiteral("<child died>");
+    return testing::run_under_file_size_limit(limit, [&] { return save_bytes(path, bytes); });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // dialog, and stand-ins for the open dialog's preview button and the text dialog's controls
 // (built as those dialogs build them).
 #include "tests/fixtures/files.h"
+#include "tests/fixtures/sizelimit.h"
 #include "tests/fixtures/inifiles.h"
 #include "ui/common/cues.h"
 #include "ui/common/settings.h"
@@ -327,30 +328,12 @@ private slots:
     void failedWriteKeepsTheOldFile()
     {
         write_all(ini(), kExample);
-        int fds[2];
-        QCOMPARE(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(fds[0]);
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit rl;
-            ::getrlimit(RLIMIT_FSIZE, &rl);
-            rl.rlim_cur = 64;
-            ::setrlimit(RLIMIT_FSIZE, &rl);
+        const QByteArray answer = testing::run_under_file_size_limit(64, [&] {
             SettingsBinding binding;
             binding.text = {[] { return QString(200, QLatin1Char('t')); }, [](const QString &) {}};
             QString reason;
-            const QByteArray answer = (save_settings_file(ini(), binding, {}, &reason) ? QStringLiteral("saved") : reason).toUtf8();
-            (void)::write(fds[1], answer.constData(), size_t(answer.size()));
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        QByteArray answer;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            answer.append(buffer, n);
-        ::close(fds[0]);
-        ::waitpid(child, nullptr, 0);
+            return save_settings_file(ini(), binding, {}, &reason) ? QStringLiteral("saved") : reason;
+        }).toUtf8();
         QVERIFY2(answer.endsWith("cannot be written (File too large)"), answer.constData());
         QCOMPARE(read_all(ini()), kExample);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KPX.INI"});
