@@ -1,6 +1,7 @@
 #include "ui/dialogs/savedialog.h"
 
 #include "ui/common/cues.h"
+#include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "ui/dialogs/filelists.h"
 #include "core/imaging/paths.h"
@@ -12,18 +13,6 @@
 
 namespace kpx {
 
-namespace {
-
-template <typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-} // namespace
-
 SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cues)
 {
     setObjectName(QStringLiteral("frmSave"));
@@ -33,22 +22,24 @@ SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cu
     setFixedSize(452, 258);
     setFont(dialog_font());
 
-    place(new QLabel(QStringLiteral("File Name:"), this), "Label1", 11, 9, 40, 12)->setFont(small_font());
-    m_name = place(new QLineEdit(this), "txtSaveName", 54, 8, 361, 19);
-    QPalette p = m_name->palette();
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Base, Qt::white);
-    m_name->setPalette(p);
-    m_files = place(new FileList(this), "File1", 11, 36, 174, 171);
+    Form form(this);
+    form.add({Control::Label, "Label1", "File Name:", {11, 9, 40, 12}, Face::Small});
+    m_name = static_cast<QLineEdit *>(form.add({Control::TextBox, "txtSaveName", "", {54, 8, 361, 19}, Face::Inherit, WhiteBox}));
+    m_files = form.place(new FileList(this), {Control::Made, "File1", "", {11, 36, 174, 171}});
     m_files->setPattern(QStringLiteral("*.bmp"));
-    place(new QLabel(QStringLiteral("Directories:"), this), "Label3", 195, 37, 70, 15);
-    m_dirLabel = place(new QLabel(QStringLiteral("--"), this), "lblDir", 195, 51, 241, 15);
-    m_drives = place(new DriveList(this), "Drive1", 194, 70, 242, 21);
-    m_folders = place(new FolderList(this), "Dir1", 195, 100, 243, 107);
-    auto *ok = place(new QPushButton(QStringLiteral("&OK"), this), "cmdExit", 276, 216, 82, 33);
-    ok->setDefault(true);
-    auto *cancel = place(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel", 363, 216, 82, 33);
-    cancel->setAutoDefault(false);
+    form.add({
+        {Control::Label, "Label3", "Directories:", {195, 37, 70, 15}},
+        {Control::Label, "lblDir", "--", {195, 51, 241, 15}},
+    });
+    m_dirLabel = form.get<QLabel>("lblDir");
+    m_drives = form.place(new DriveList(this), {Control::Made, "Drive1", "", {194, 70, 242, 21}});
+    m_folders = form.place(new FolderList(this), {Control::Made, "Dir1", "", {195, 100, 243, 107}});
+    form.add({
+        {Control::Button, "cmdExit", "&OK", {276, 216, 82, 33}, Face::Inherit, DefaultButton},
+        {Control::Button, "cmdCancel", "&Cancel", {363, 216, 82, 33}},
+    });
+    auto *ok = form.get<QPushButton>("cmdExit");
+    auto *cancel = form.get<QPushButton>("cmdCancel");
     setTabOrder(m_name, m_files);
 
     m_drives->refresh();
@@ -67,7 +58,7 @@ SaveDialog::SaveDialog(Cues &cues, QWidget *parent) : QDialog(parent), m_cues(cu
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (parent) move(parent->pos() + QPoint(80 / 15, 260 / 15));
+    if (parent) place_window(this, parent->pos() + twips(80, 260, 0, 0).topLeft());
 }
 
 void SaveDialog::setPattern(const QString &pattern) { m_files->setPattern(pattern); }
