@@ -13,7 +13,10 @@
 //   --gamma-blur  blur the gamma-encoded values instead of linear light (a second opinion)
 //   --dump DIR    save every result, enlarged, as PNG
 #include "core/color/consolecolor.h"
+#include "core/imaging/colorspace.h"
 #include "core/imaging/dither.h"
+#include "core/imaging/scielab.h"
+#include "core/console/consolefont.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +25,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <bit>
+#include <cctype>
+#include <functional>
 
 #include <algorithm>
 #include <array>
@@ -37,17 +44,8 @@ namespace {
 
 constexpr int W = 78, H = 46;
 
-struct Lab {
-    double L, a, b;
-};
-
 // The blur mixes linear light unless --gamma-blur asks for a blur of the encoded values.
 bool gBlurLinear = true;
-
-double lin(double u)
-{
-    return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
-}
 
 // Linear RGB planes, blurred with a Gaussian of sigma 1 (edges repeated), then CIELAB (D65).
 std::vector<Lab> blurred_lab(const QImage &img)
@@ -62,7 +60,7 @@ std::vector<Lab> blurred_lab(const QImage &img)
             ch[1][y * W + x] = qGreen(p) / 255.0;
             ch[2][y * W + x] = qBlue(p) / 255.0;
             if (gBlurLinear)
-                for (auto &c : ch) c[y * W + x] = lin(c[y * W + x]);
+                for (auto &c : ch) c[y * W + x] = srgb_to_linear(c[y * W + x]);
         }
     double k[7], sum = 0;
     for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
@@ -87,9 +85,9 @@ std::vector<Lab> blurred_lab(const QImage &img)
     for (int i = 0; i < n; ++i) {
         double r = ch[0][i], g = ch[1][i], b = ch[2][i];
         if (!gBlurLinear) {
-            r = lin(r);
-            g = lin(g);
-            b = lin(b);
+            r = srgb_to_linear(r);
+            g = srgb_to_linear(g);
+            b = srgb_to_linear(b);
         }
         const double X = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
         const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
@@ -98,50 +96,6 @@ std::vector<Lab> blurred_lab(const QImage &img)
         out[i] = {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
     }
     return out;
-}
-
-// CIEDE2000 (Sharma, Wu and Dalal 2005), kL = kC = kH = 1.
-double ciede2000(const Lab &p, const Lab &q)
-{
-    constexpr double pi = 3.14159265358979323846;
-    auto deg = [](double r) { return r * 180.0 / pi; };
-    auto rad = [](double d) { return d * pi / 180.0; };
-    const double C1 = std::hypot(p.a, p.b), C2 = std::hypot(q.a, q.b);
-    const double Cm = (C1 + C2) / 2;
-    const double Cm7 = std::pow(Cm, 7);
-    const double G = 0.5 * (1 - std::sqrt(Cm7 / (Cm7 + std::pow(25.0, 7))));
-    const double a1 = (1 + G) * p.a, a2 = (1 + G) * q.a;
-    const double C1p = std::hypot(a1, p.b), C2p = std::hypot(a2, q.b);
-    auto hue = [&](double b, double a) {
-        if (a == 0 && b == 0) return 0.0;
-        double h = deg(std::atan2(b, a));
-        return h < 0 ? h + 360 : h;
-    };
-    const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
-    const double dL = q.L - p.L, dC = C2p - C1p;
-    double dh = 0;
-    if (C1p * C2p != 0) {
-        dh = h2 - h1;
-        if (dh > 180) dh -= 360;
-        else if (dh < -180) dh += 360;
-    }
-    const double dH = 2 * std::sqrt(C1p * C2p) * std::sin(rad(dh / 2));
-    const double Lm = (p.L + q.L) / 2, Cmp = (C1p + C2p) / 2;
-    double hm = h1 + h2;
-    if (C1p * C2p != 0) {
-        if (std::abs(h1 - h2) <= 180) hm = (h1 + h2) / 2;
-        else hm = (h1 + h2 < 360) ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
-    }
-    const double T = 1 - 0.17 * std::cos(rad(hm - 30)) + 0.24 * std::cos(rad(2 * hm))
-                     + 0.32 * std::cos(rad(3 * hm + 6)) - 0.20 * std::cos(rad(4 * hm - 63));
-    const double dTheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
-    const double Cmp7 = std::pow(Cmp, 7);
-    const double RC = 2 * std::sqrt(Cmp7 / (Cmp7 + std::pow(25.0, 7)));
-    const double SL = 1 + 0.015 * (Lm - 50) * (Lm - 50) / std::sqrt(20 + (Lm - 50) * (Lm - 50));
-    const double SC = 1 + 0.045 * Cmp, SH = 1 + 0.015 * Cmp * T;
-    const double RT = -std::sin(rad(2 * dTheta)) * RC;
-    const double l = dL / SL, c = dC / SC, h = dH / SH;
-    return std::sqrt(l * l + c * c + h * h + RT * c * h);
 }
 
 double score(const std::vector<Lab> &ref, const QImage &img)
@@ -306,56 +260,13 @@ QImage synthetic_picture(int seed)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QStringList files = app.arguments().mid(1);
-    const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
-    gBlurLinear = files.removeAll(QStringLiteral("--gamma-blur")) == 0;
-    QString dump;   // --dump DIR: every result as an 8x enlarged PNG, for looking at
-    if (const qsizetype i = files.indexOf(QStringLiteral("--dump")); i >= 0 && i + 1 < files.size()) {
-        dump = files[i + 1];
-        files.remove(i, 2);
-    }
-    auto save = [&](const QImage &img, const QString &name) {
-        if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
-    };
-    int synthetic = 0;   // --synthetic N: N made-up pictures instead of (or beside) the photos
-    if (const qsizetype i = files.indexOf(QStringLiteral("--synthetic")); i >= 0 && i + 1 < files.size()) {
-        synthetic = files[i + 1].toInt();
-        files.remove(i, 2);
-    }
-    const bool noChafa = files.removeAll(QStringLiteral("--no-chafa")) > 0;
-    if (files.isEmpty() && synthetic <= 0) {
-        std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
-        return 1;
-    }
-    QTemporaryDir tmp;
-    std::vector<Photo> photos;
-    for (const QString &f : files) {
-        QImage img(f);
-        if (img.isNull()) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
-            continue;
-        }
-        QImage flat(img.size(), QImage::Format_RGB32);
-        flat.fill(Qt::black);
-        QPainter(&flat).drawImage(0, 0, img);
-        Photo p{QFileInfo(f).completeBaseName(),
-                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
-                {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
-    for (int i = 0; i < synthetic; ++i) {
-        Photo p{QStringLiteral("synthetic-%1").arg(i),
-                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
-    if (photos.empty()) return 1;
+namespace {
 
-    if (sweep) {
+using SaveFn = std::function<void(const QImage &, const QString &)>;
+
+// --sweep: the tuning choices of the classic methods.
+void blur_sweep(const std::vector<Photo> &photos)
+{
         std::printf("## Tuning sweep (mean over the photos; diffusion = mean of the six diffusion methods)\n\n");
         std::printf("| space | distance | serpentine | error share | value limit | diffusion | nearest |\n|---|---|---|---|---|---|---|\n");
         for (WorkingSpace sp : {WorkingSpace::Gamma, WorkingSpace::Linear})
@@ -392,8 +303,12 @@ int main(int argc, char **argv)
                                 spread, mean_score(photos, DitherMethod::Ordered, t));
                 }
         std::printf("\n");
-    }
+}
 
+// Every method and chafa per photo.
+void blur_methods(const std::vector<Photo> &photos, bool noChafa, const SaveFn &save)
+{
+    QTemporaryDir tmp;
     // The program's settings, per photo and method, beside chafa.
     const QStringList chafaVariants[] = {{}, {QStringLiteral("--dither"), QStringLiteral("diffusion")},
                                          {QStringLiteral("-p"), QStringLiteral("off")},
@@ -437,7 +352,11 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < total.size(); ++i)
         std::printf(counted[i] ? " **%.2f** |" : " - |", counted[i] ? total[i] / counted[i] : 0.0);
     std::printf("\n");
+}
 
+// Every method through the ans23 file, free and paired.
+void blur_ans23(const std::vector<Photo> &photos)
+{
     // What a paired (23-line) export shows: each method free and paired-aware, with the cells the
     // export downgrades.
     std::printf("\n## Through the ans23 file: every method free and with paired cells\n\n"
@@ -459,7 +378,11 @@ int main(int argc, char **argv)
         std::printf("| %s | %.2f | %.2f | %d | %.2f | %d |\n", kDitherMethods[m].cliName, direct / k, free / k, freeDown, paired / k, pairedDown);
         std::fflush(stdout);
     }
+}
 
+// Floyd-Steinberg and Best per picture.
+void blur_per_picture(const std::vector<Photo> &photos, const SaveFn &save)
+{
     // Per picture: Floyd-Steinberg as it is today beside the paired-aware methods, and the time
     // Best takes (the fastest of five runs).
     std::printf("\n## Per picture through the ans23 file\n\n"
@@ -492,5 +415,332 @@ int main(int argc, char **argv)
     const double k = double(photos.size());
     std::printf("| **mean** | **%.2f** | **%d** | **%.2f** | **%.2f** | **%d** | (slowest %.1f) |\n", sum[0] / k, down[0],
                 sum[1] / k, sum[2] / k, down[1], worstMs);
+}
+
+} // namespace
+
+// The former score: CIEDE2000 after a Gaussian blur of sigma 1 (--blur).
+static int blur_report(QStringList files)
+{
+    const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
+    gBlurLinear = files.removeAll(QStringLiteral("--gamma-blur")) == 0;
+    QString dump;   // --dump DIR: every result as an 8x enlarged PNG, for looking at
+    if (const qsizetype i = files.indexOf(QStringLiteral("--dump")); i >= 0 && i + 1 < files.size()) {
+        dump = files[i + 1];
+        files.remove(i, 2);
+    }
+    const SaveFn save = [&](const QImage &img, const QString &name) {
+        if (!dump.isEmpty()) img.scaled(img.width() * 8, img.height() * 8).save(dump + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    int synthetic = 0;   // --synthetic N: N made-up pictures instead of (or beside) the photos
+    if (const qsizetype i = files.indexOf(QStringLiteral("--synthetic")); i >= 0 && i + 1 < files.size()) {
+        synthetic = files[i + 1].toInt();
+        files.remove(i, 2);
+    }
+    const bool noChafa = files.removeAll(QStringLiteral("--no-chafa")) > 0;
+    if (files.isEmpty() && synthetic <= 0) {
+        std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
+        return 1;
+    }
+    std::vector<Photo> photos;
+    for (const QString &f : files) {
+        QImage img(f);
+        if (img.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
+            continue;
+        }
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter(&flat).drawImage(0, 0, img);
+        Photo p{QFileInfo(f).completeBaseName(),
+                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
+                {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
+    for (int i = 0; i < synthetic; ++i) {
+        Photo p{QStringLiteral("synthetic-%1").arg(i),
+                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
+        p.ref = blurred_lab(p.scaled);
+        photos.push_back(std::move(p));
+    }
+    if (photos.empty()) return 1;
+
+    if (sweep) blur_sweep(photos);
+    blur_methods(photos, noChafa, save);
+    blur_ans23(photos);
+    blur_per_picture(photos, save);
+    return 0;
+}
+
+// ---- S-CIELAB through the ans23 file --------------------------------------------------------
+
+namespace {
+
+// The settings every method runs with; the --best-... options change Best's, for comparing
+// them.
+DitherTuning gTuning;
+
+constexpr double kDistances[3] = {5, 10, 20};   // canvas pixels per degree
+
+// img2txt's ASCII art of `png` (78 x 23 cells), each cell drawn as two pixels: the upper and
+// lower half of its glyph in the console font, foreground and background mixed in light by
+// the share of ink.
+QImage img2txt_pixels(const QString &png)
+{
+    QProcess p;
+    p.start(QStringLiteral("img2txt"), {QStringLiteral("-W"), QString::number(W), QStringLiteral("-H"), QString::number(H / 2),
+                                        QStringLiteral("-f"), QStringLiteral("ansi"), QStringLiteral("-d"), QStringLiteral("fstein"), png});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    const QByteArray text = p.readAllStandardOutput();
+    const console::Font &font = console::Font::system();
+    const auto &lin = linear_of_srgb8();
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    int fg = 7, bg = 0, row = 0, col = 0;
+    bool bold = false, blink = false;
+    auto mix = [&](QRgb f, QRgb b, double ink) {
+        auto m = [&](int u, int v) { return srgb8_of_linear(float(ink * lin[size_t(u)] + (1 - ink) * lin[size_t(v)])); };
+        return qRgb(m(qRed(f), qRed(b)), m(qGreen(f), qGreen(b)), m(qBlue(f), qBlue(b)));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+            qsizetype j = i + 2;
+            while (j < text.size() && !std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+            for (const QByteArray &s : text.mid(i + 2, j - i - 2).split(';')) {
+                const int v = s.toInt();
+                if (v == 0) { fg = 7; bg = 0; bold = blink = false; }
+                else if (v == 1) bold = true;
+                else if (v == 5) blink = true;
+                else if (v >= 30 && v <= 37) fg = console_of_ansi(v - 30, false);
+                else if (v >= 40 && v <= 47) bg = console_of_ansi(v - 40, false);
+            }
+            i = j;
+            continue;
+        }
+        if (c == '\n') { ++row; col = 0; continue; }
+        if (c == '\r') continue;
+        const auto &g = font.glyph(c);
+        int upper = 0, lower = 0;
+        for (int r = 0; r < 16; ++r) (r < 8 ? upper : lower) += std::popcount(unsigned(g[size_t(r)]));
+        const QRgb f = console_rgb(fg | (bold ? 8 : 0)), b = console_rgb(bg | (blink ? 8 : 0));
+        if (row < H / 2 && col < W) {
+            img.setPixel(col, row * 2, mix(f, b, upper / 64.0));
+            img.setPixel(col, row * 2 + 1, mix(f, b, lower / 64.0));
+        }
+        ++col;
+    }
+    return row >= H / 2 - 1 ? img : QImage();
+}
+
+// One column of the report: a method of ours (paired, through the ans23 file) or a peer.
+struct Column {
+    QString name;
+    std::function<QImage(const Photo &, const QString &png)> render;
+};
+
+std::vector<Column> report_columns(bool peers)
+{
+    std::vector<Column> cols;
+    for (int m = 0; m < kDitherMethodCount; ++m)
+        cols.push_back({QLatin1String(kDitherMethods[m].cliName), [m](const Photo &p, const QString &) {
+                            return through_ans23(reduce_to_console(p.scaled, DitherMethod(m), 0, 0, CellPairing::Paired, gTuning));
+                        }});
+    cols.push_back({QStringLiteral("floyd free"), [](const Photo &p, const QString &) {
+                        return through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg));
+                    }});
+    if (!peers) return cols;
+    cols.push_back({QStringLiteral("chafa"), [](const Photo &, const QString &png) { return chafa_pixels(png, {}); }});
+    cols.push_back({QStringLiteral("chafa diffusion"), [](const Photo &, const QString &png) {
+                        return chafa_pixels(png, {QStringLiteral("--dither"), QStringLiteral("diffusion")});
+                    }});
+    cols.push_back({QStringLiteral("img2txt"), [](const Photo &, const QString &png) { return img2txt_pixels(png); }});
+    return cols;
+}
+
+// scores[photo][column][distance]; NaN where a peer is missing.
+using Scores = std::vector<std::vector<std::array<double, 3>>>;
+
+Scores score_all(const std::vector<Photo> &photos, const std::vector<Column> &cols)
+{
+    QTemporaryDir tmp;
+    Scores s(photos.size(), std::vector<std::array<double, 3>>(cols.size()));
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const QString png = tmp.filePath(QStringLiteral("%1.png").arg(i));
+        photos[i].scaled.save(png);
+        std::vector<ScielabMeasure> measures;
+        for (double d : kDistances) measures.emplace_back(photos[i].scaled, d);
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const QImage out = cols[c].render(photos[i], png);
+            for (size_t d = 0; d < 3; ++d) s[i][c][d] = out.isNull() ? NAN : measures[d].difference(out);
+        }
+        std::fprintf(stderr, "scored %s\n", qPrintable(photos[i].name));
+    }
+    return s;
+}
+
+double mean_of(const Scores &s, size_t col, size_t d, size_t from, size_t to)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = from; i < to; ++i)
+        if (!std::isnan(s[i][col][d])) { sum += s[i][col][d]; ++n; }
+    return n ? sum / n : NAN;
+}
+
+void print_means(const Scores &s, const std::vector<Column> &cols)
+{
+    std::printf("| method | 5 | 10 | 20 |\n|---|---:|---:|---:|\n");
+    for (size_t c = 0; c < cols.size(); ++c)
+        std::printf("| %s | %.2f | %.2f | %.2f |\n", qPrintable(cols[c].name), mean_of(s, c, 0, 0, s.size()),
+                    mean_of(s, c, 1, 0, s.size()), mean_of(s, c, 2, 0, s.size()));
+}
+
+// Best beside Floyd-Steinberg per picture at the three distances, the pictures where Best is
+// more than 3 % worse at 5, and both halves of the set (in the order given) on their own.
+void print_best_vs_floyd(const std::vector<Photo> &photos, const Scores &s)
+{
+    const size_t floyd = size_t(DitherMethod::FloydSteinberg), best = size_t(DitherMethod::Best);
+    std::printf("\n| picture | floyd 5 | best 5 | ratio | floyd 10 | best 10 | floyd 20 | best 20 |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    int worse = 0;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const double r = s[i][best][0] / s[i][floyd][0];
+        worse += r > 1.03;
+        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(photos[i].name), s[i][floyd][0],
+                    s[i][best][0], r, s[i][floyd][1], s[i][best][1], s[i][floyd][2], s[i][best][2]);
+    }
+    std::printf("\nBest more than 3 %% worse than Floyd-Steinberg at 5: %d of %zu\n\n", worse, photos.size());
+    std::printf("| set | best / floyd at 5 | at 10 | at 20 |\n|---|---:|---:|---:|\n");
+    const size_t half = photos.size() / 2;
+    const std::pair<size_t, size_t> parts[] = {{0, photos.size()}, {0, half}, {half, photos.size()}};
+    const char *names[] = {"all", "first half", "second half"};
+    for (int k = 0; k < 3; ++k) {
+        std::printf("| %s |", names[k]);
+        for (size_t d = 0; d < 3; ++d)
+            std::printf(" %.3f |", mean_of(s, best, d, parts[k].first, parts[k].second) / mean_of(s, floyd, d, parts[k].first, parts[k].second));
+        std::printf("\n");
+    }
+}
+
+// Best on an 80 x 48 canvas (the picture scaled to it), paired: the fastest of three runs, and
+// the downgraded cells of the 78 x 46 result.
+void print_speed(const std::vector<Photo> &photos)
+{
+    double worst = 0, sum = 0;
+    int downgrades = 0;
+    for (const Photo &p : photos) {
+        const QImage canvas = p.scaled.scaled(80, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double ms = 1e9;
+        for (int r = 0; r < 3; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            const QImage out = reduce_to_console(canvas, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning);
+            ms = std::min(ms, timer.nsecsElapsed() / 1e6);
+        }
+        worst = std::max(worst, ms);
+        sum += ms;
+        downgrades += paired_conflicts(reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning));
+    }
+    std::printf("\nBest, paired, 80 x 48: mean %.1f ms, slowest %.1f ms (fastest of 3 runs each); "
+                "downgraded cells over all pictures: %d\n", sum / double(photos.size()), worst, downgrades);
+}
+
+// The contact sheet: per picture a row original | Floyd-Steinberg | Best (both paired, through
+// the ans23 file), each pixel a `zoom` x `zoom` square; one sheet per picture and one of all.
+void write_sheets(const std::vector<Photo> &photos, const QString &dir)
+{
+    constexpr int gap = 8;
+    auto row_of = [](const Photo &p, int zoom) {
+        const QImage parts[3] = {p.scaled, through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg, 0, 0, CellPairing::Paired, gTuning)),
+                                 through_ans23(reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning))};
+        QImage row(3 * W * zoom + 2 * gap, H * zoom, QImage::Format_RGB32);
+        row.fill(Qt::white);
+        QPainter painter(&row);
+        for (int k = 0; k < 3; ++k) painter.drawImage(k * (W * zoom + gap), 0, parts[k].scaled(W * zoom, H * zoom));
+        return row;
+    };
+    QImage all(3 * W * 4 + 2 * gap, int(photos.size()) * (H * 4 + gap), QImage::Format_RGB32);
+    all.fill(Qt::white);
+    QPainter painter(&all);
+    for (size_t i = 0; i < photos.size(); ++i) {
+        row_of(photos[i], 8).save(dir + QLatin1Char('/') + photos[i].name + QStringLiteral(".png"));
+        painter.drawImage(0, int(i) * (H * 4 + gap), row_of(photos[i], 4));
+    }
+    all.save(dir + QStringLiteral("/all.png"));
+}
+
+std::vector<Photo> load_photos(const QStringList &files, int synthetic)
+{
+    std::vector<Photo> photos;
+    for (const QString &f : files) {
+        QImage img(f);
+        if (img.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
+            continue;
+        }
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter(&flat).drawImage(0, 0, img);
+        photos.push_back({QFileInfo(f).completeBaseName(),
+                          flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32), {}});
+    }
+    for (int i = 0; i < synthetic; ++i)
+        photos.push_back({QStringLiteral("synthetic-%1").arg(i),
+                          synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}});
+    return photos;
+}
+
+// The value after `flag` in `args` (removed with it), or `fallback`.
+QString take_option(QStringList &args, const QString &flag, const QString &fallback = {})
+{
+    const qsizetype i = args.indexOf(flag);
+    if (i < 0 || i + 1 >= args.size()) return fallback;
+    const QString v = args[i + 1];
+    args.remove(i, 2);
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--blur")) > 0) return blur_report(args);
+    const QString sheets = take_option(args, QStringLiteral("--sheet"));
+    const int synthetic = take_option(args, QStringLiteral("--synthetic"), QStringLiteral("0")).toInt();
+    const bool peers = args.removeAll(QStringLiteral("--no-peers")) == 0;
+    const bool onlyBest = args.removeAll(QStringLiteral("--best-only")) > 0;
+    gTuning.bestPixelsPerDegree = take_option(args, QStringLiteral("--best-ppd"), QString::number(gTuning.bestPixelsPerDegree)).toFloat();
+    gTuning.bestSweeps = take_option(args, QStringLiteral("--best-sweeps"), QString::number(gTuning.bestSweeps)).toInt();
+    gTuning.bestFarWeight = take_option(args, QStringLiteral("--best-far-weight"), QString::number(gTuning.bestFarWeight)).toFloat();
+    gTuning.bestFarPixelsPerDegree = take_option(args, QStringLiteral("--best-far-ppd"), QString::number(gTuning.bestFarPixelsPerDegree)).toFloat();
+    gTuning.bestChord = take_option(args, QStringLiteral("--best-chord"), QString::number(gTuning.bestChord)).toFloat();
+    gTuning.bestLocalRadius = take_option(args, QStringLiteral("--best-local"), QString::number(gTuning.bestLocalRadius)).toInt();
+
+    const std::vector<Photo> photos = load_photos(args, synthetic);
+    if (photos.empty()) {
+        std::fprintf(stderr, "usage: dither_quality [--blur ...] [--no-peers] [--best-only] [--synthetic N] [--sheet DIR] PHOTO...\n");
+        return 1;
+    }
+    std::vector<Column> cols = report_columns(peers && !onlyBest);
+    if (onlyBest) cols = {cols[size_t(DitherMethod::FloydSteinberg)], cols[size_t(DitherMethod::Best)]};
+    const Scores s = score_all(photos, cols);
+    if (!onlyBest) {
+        std::printf("## Mean S-CIELAB CIEDE2000 through the ans23 file (pixels per degree; lower is better)\n\n");
+        print_means(s, cols);
+        print_best_vs_floyd(photos, s);
+    } else {
+        Scores full(s.size(), std::vector<std::array<double, 3>>(kDitherMethodCount));
+        for (size_t i = 0; i < s.size(); ++i) {
+            full[i][size_t(DitherMethod::FloydSteinberg)] = s[i][0];
+            full[i][size_t(DitherMethod::Best)] = s[i][1];
+        }
+        print_best_vs_floyd(photos, full);
+    }
+    print_speed(photos);
+    if (!sheets.isEmpty()) write_sheets(photos, sheets);
     return 0;
 }

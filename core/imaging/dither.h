@@ -17,8 +17,8 @@ enum class DitherMethod : int {
     StevensonArce = 5,
     JarvisJudiceNinke = 6,
     Ordered = 7,          // 8 x 8 Bayer threshold matrix
-    Best = 8,             // Floyd-Steinberg, then a local search that lowers the error the eye
-                          // sees (the difference of both pictures blurred in linear light)
+    Best = 8,             // Floyd-Steinberg, then a local search that lowers the difference the
+                          // eye sees at a viewing distance (S-CIELAB's model, see scielab.h)
 };
 inline constexpr int kDitherMethodCount = 9;
 
@@ -85,9 +85,13 @@ struct DitherTuning {
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
     float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
-    int bestSweeps = 12;          // Best: the most passes of the local search
-    bool bestMeanError = true;    // Best: lower the mean perceived difference (reweighted every
-                                  // pass) rather than its mean square
+    int bestSweeps = 5;           // Best: the most passes of the local search
+    float bestPixelsPerDegree = 9.0f;   // Best: the viewing distance it judges at, in canvas
+                                        // pixels per degree of visual angle
+    float bestFarPixelsPerDegree = 20.0f;   // Best: a second, far distance whose luminance
+    float bestFarWeight = 0.7f;             // channel it also judges, with this weight
+    float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
+    int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
 };
 
 // Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes

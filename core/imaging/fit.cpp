@@ -1,4 +1,5 @@
 #include "core/imaging/fit.h"
+#include "core/imaging/colorspace.h"
 
 #include <QPainter>
 
@@ -10,26 +11,6 @@
 namespace kpx {
 
 namespace {
-
-const std::array<float, 256> &linear_of_srgb()
-{
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const double c = i / 255.0;
-            t[std::size_t(i)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-        }
-        return t;
-    }();
-    return table;
-}
-
-int srgb_of_linear(float linear)
-{
-    const double c = std::clamp(double(linear), 0.0, 1.0);
-    const double s = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return int(std::lround(s * 255.0));
-}
 
 // One output pixel's share of the input along one direction: the input pixels it overlaps
 // and how much of each.
@@ -63,7 +44,7 @@ QImage scale_area_average(const QImage &picture, QSize size)
     const bool alpha = picture.hasAlphaChannel();
     const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int w = source.width(), h = source.height(), tw = size.width(), th = size.height();
-    const auto &lin = linear_of_srgb();
+    const auto &lin = linear_of_srgb8();
     const std::vector<Span> columns = spans(w, tw), rows = spans(h, th);
 
     // Each input row is averaged across once, then added into the output rows it lies in
@@ -121,7 +102,7 @@ QImage scale_area_average(const QImage &picture, QSize size)
                 o[ox] = 0;
                 continue;
             }
-            o[ox] = qRgba(srgb_of_linear(sum[0] / a), srgb_of_linear(sum[1] / a), srgb_of_linear(sum[2] / a),
+            o[ox] = qRgba(srgb8_of_linear(sum[0] / a), srgb8_of_linear(sum[1] / a), srgb8_of_linear(sum[2] / a),
                           alpha ? a8 : 255);
         }
     }

@@ -417,9 +417,9 @@ void TstDither::brightPairKept_data()
     // Yellow under white: brown by CIELAB (the hue), light grey in light (the amount of light).
     QTest::newRow("nearest: white over yellow") << nearest << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 6;
     QTest::newRow("floyd: white over yellow") << floyd << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 7;
-    // Best weighs both pixels at once against the blurred pair: white gives way to light grey
-    // (less light lost than brown for yellow).
-    QTest::newRow("best: white over yellow") << best << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 7 << 14;
+    // Best weighs both pixels at once as the eye sees the pair: the white stays, and yellow
+    // gives way to light grey (its lightness) rather than brown (its hue).
+    QTest::newRow("best: white over yellow") << best << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 7;
 }
 
 void TstDither::brightPairKept()
@@ -471,9 +471,11 @@ void TstDither::bestFlatField()
         }
 }
 
-// A ramp from blue to light blue: Best uses mostly those two (now and then black beside light
-// blue, which blurs to the same), and the light of each group of four columns follows the
-// ramp.
+// A ramp from blue to light blue: Best uses only those two (and now and then black beside light
+// blue, which looks the same from afar), the light rises from group to group of four columns,
+// and the whole keeps the ramp's light. (Near its ends Best leaves the ramp flat rather than
+// sprinkle a few far lighter or darker pixels, which the eye sees from near; so the light of
+// single groups is not held to the ramp.)
 void TstDither::bestTwoColourRamp()
 {
     QImage ramp(32, 8, QImage::Format_RGB32);
@@ -488,6 +490,7 @@ void TstDither::bestTwoColourRamp()
     for (CellPairing pairing : {CellPairing::Free, CellPairing::Paired}) {
         const QImage out = reduce_to_console(ramp, DitherMethod::Best, 0, 0, pairing);
         int others = 0;
+        double previous = 0, total = 0;
         for (int g = 0; g < 8; ++g) {
             double light = 0;   // blue channel, in light
             for (int x = g * 4; x < g * 4 + 4; ++x)
@@ -497,9 +500,12 @@ void TstDither::bestTwoColourRamp()
                     others += c == 0;
                     light += lin(qBlue(out.pixel(x, y)) / 255.0) / 32.0;
                 }
-            const double expected = lo + (g * 4 + 2) / 32.0 * (hi - lo);
-            QVERIFY2(std::abs(light - expected) <= 0.05, qPrintable(QStringLiteral("group %1: %2, not %3").arg(g).arg(light).arg(expected)));
+            QVERIFY2(light >= previous - 0.02, qPrintable(QStringLiteral("group %1: %2 after %3").arg(g).arg(light).arg(previous)));
+            previous = light;
+            total += light / 8;
         }
+        const double expected = (lo + hi) / 2;
+        QVERIFY2(std::abs(total - expected) <= 0.04, qPrintable(QStringLiteral("%1, not %2").arg(total).arg(expected)));
         QVERIFY2(others <= 32 * 8 / 10, qPrintable(QString::number(others)));
     }
 }
