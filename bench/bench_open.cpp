@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a photo fitted to the canvas: a 10-megapixel JPEG, decoded and averaged down to the
 // exported area, must take well under a third of a second. The rows split the time between
 // the decoder and the scaler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture bytes, as a file from the user's disk, through the loader onto the canvas and out
 // through every writer. The decoder is chosen from the content, as for a mislabelled file.
 // Metafiles go to kpx-wmf, the reader's own process beside this one, as in the program: what

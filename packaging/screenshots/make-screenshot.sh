@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes screenshots/kpx-main.png, a screenshot for software centres: the main window with a
 # public-domain illustration pasted and reduced to the console colours with the resample
 # dialog's defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
 
 #include "core/help/version.h"

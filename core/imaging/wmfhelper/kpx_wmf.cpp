@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kpx-wmf: draws the metafile on standard input and writes the page to standard output as
 // PNG; the exit code says how it went (see metafilerender.h). With --fit, a metafile larger
 // than the canvas is drawn at its fitted size in the exported area. Started by the picture loader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/imaging/wmfhelper/metafilerender.h"
 
 #include "core/imaging/fitgeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as it starts: the main window with its dialogs wired in.
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
