@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "assets/artwork.h"
 
 #include <QtGlobal>

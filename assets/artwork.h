@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's pictures, compiled in from assets.qrc (drawn by tools/mkart).
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Batch conversion speed: kpx-convert turning a folder of photos into ANSI screens in one run
 # (--out-dir, all cores), against the classic ASCII-art converter run once per photo
 # (img2txt -W 78 -H 23 -f ansi -d fstein, Debian's caca-utils), and one photo on its own.

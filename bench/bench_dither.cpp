@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reduction on a full 80 x 48 canvas, per method: it runs on every change of a setting in
 // the resample dialog, so dragging a scroll bar must never wait for it.
 #include "core/imaging/dither.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a photo fitted to the canvas: a 10-megapixel JPEG, decoded and averaged down to the
 // exported area, must take well under a third of a second, and a 40-megapixel one (decoded at
 // an eighth of its size by libjpeg) well under a second. The rows split the time between the

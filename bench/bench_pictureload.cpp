@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to load (or refuse) a picture file of up to 10 MB: the crafted 64-entry icon of the
 // reliability review, large pictures of each common format filled with noise (the worst case
 // for their compression), and damaged files. Each should take well under a second.

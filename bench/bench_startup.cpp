@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up up to the first paint: the program's own start (as its main() does it) or, for
 // comparison, a bare Qt window holding one widget. The process ends right after the window's
 // first paint; the time from the start of main() to then is printed on standard error, and

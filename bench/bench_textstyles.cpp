@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text preview is redrawn on every keystroke: one call of the widest style.
 #include "core/text/textstyles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time of one export of the 80 x 48 canvas, per format, on random console colours.
 // Run: build/bench/bench_writers  (add -iterations 2000 for steadier figures)
 #include "core/export/colorcheck.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up time: the program up to the first paint of its main window, against a bare Qt window
 # holding one widget (both from build/bin/bench_startup, which ends the process right after that
 # paint). Runs alternate (kpx, bare, kpx, ...); the medians of the whole-process wall times and

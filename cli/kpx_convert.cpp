@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kpx-convert: the program's exports from the command line, for batch work and scripts.
 #include "core/canvas/canvas.h"
 #include "core/export/colorcheck.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # kpx_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 # Builds a QtTest executable and registers it with CTest, headless.
 function(kpx_add_test name)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console-screen file bytes, as any file named .ANS, .PCB or .BAS may hold them, through the
 // three readers and the renderer, and the same bytes as a PSF font. The first byte picks the
 // reader. Checks what the preview relies on: the screen stays within its bounds, every cell

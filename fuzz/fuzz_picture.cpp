@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture bytes, as a file from the user's disk, through the decoders of kpx-read (run here,
 // in-process and instrumented, without the reader's process walls) onto the canvas and out
 // through every writer. The decoder is chosen from the content, as for a mislabelled file.

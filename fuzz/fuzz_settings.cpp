@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings file bytes, as a user's disk may hold them, through the INI reader and every value
 // conversion; then the save at shutdown and the next start-up's load. Checks that nothing a
 // file holds breaks the reader's promises: values are one line without NULs, at most the

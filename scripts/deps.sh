@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build and the tests need, when they are missing.
 # Usage: scripts/deps.sh [run|test]
 set -euo pipefail
@@ -7,7 +8,7 @@ build_pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev lib
             qt6-image-formats-plugins libqt6svg6
             libgl-dev fonts-urw-base35 fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
 test_pkgs=(xvfb xauth xdotool x11-utils twm pulseaudio pulseaudio-utils clang libclang-rt-14-dev chafa caca-utils
-           desktop-file-utils appstream man-db dpkg-dev file)
+           desktop-file-utils appstream man-db dpkg-dev file lintian shared-mime-info)
 
 want=("${build_pkgs[@]}")
 [ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")

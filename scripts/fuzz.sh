@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for the given number of seconds.
 # Usage: scripts/fuzz.sh [--keep-going] SECONDS [TARGET...]      (default: every target)
 # --keep-going runs each target in libFuzzer's fork mode, which carries on past a finding and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds KPX and runs every test twice: in a normal build, then in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the run; then
 # fuzzes each fuzz target briefly (scripts/fuzz.sh), where any finding fails the run.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The layers: core/ includes nothing from ui/ and no widget header; cli/ includes nothing
 # from ui/; inside ui/, each folder includes only from the folders below it.
 # Run as a test: cmake -DROOT=<source dir> -P layering.cmake

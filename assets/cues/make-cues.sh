@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the program's cue recordings: eight spoken voice cues (0000_001.x24 .. 0000_008.x24)
 # and three sound effects (0000_001.x25 .. 0000_003.x25). Each is a plain 16 kHz mono 16-bit
 # WAV file under the name the program looks for. Needs espeak-ng and sox (Debian packages

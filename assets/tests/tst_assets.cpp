@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiled-in pictures: each one present at its exact size, the console-colour splash
 // pictures really in console colours, and the mouse's buttons where the window paints them.
 #include "assets/artwork.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dither_quality: how close the console-colour reduction comes to the source picture.
 //
 // Every photo is scaled to 78 x 46 (the exported area), reduced, and scored against the scaled

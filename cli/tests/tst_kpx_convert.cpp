@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built kpx-convert on real files in a temporary folder.
 #include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"

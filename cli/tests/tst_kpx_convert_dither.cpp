@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kpx-convert's reduction options (--dither, --brightness, --contrast, --fit, --paired) and
 // batch conversion (--out-dir), run as a separate process on real files.
 #include "tests/fixtures/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/canvas/canvas.h"
 
 #include <QPainter>

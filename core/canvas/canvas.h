@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80 x 48 picture being edited, kept in two layers: a base picture drawn over the
 // background colour, and the drawn image (background, base picture, strokes since).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture being edited as a document: the canvas, its undo history, the file it came from
 // or went to, the window title and whether it has changed since it was last written.
 //

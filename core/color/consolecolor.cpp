@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/color/consolecolor.h"
 
 namespace kpx {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16 colours of the PC text console and how each export format names them.
 // Pure data and pure functions: no window, no file, no state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a text screen read from a file compares with the canvas it was exported from.
 #pragma once
 

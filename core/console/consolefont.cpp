@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/console/consolefont.h"
 
 #include "core/color/consolecolor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 16 font of a VGA text screen, in code page 437 order, and the picture of a text
 // screen drawn with it.
 #pragma once

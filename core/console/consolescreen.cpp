@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/console/consolescreen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text screen as a console-screen file leaves it: a grid of character cells, each a code
 // page 437 byte in a foreground and a background colour (console colour numbers 0-15), and the
 // terminal that the file loaders drive: cursor, colours, wrapping at the right edge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables a console-screen file is read with: the ANSI colour order, the glyphs of code
 // page 437 as Unicode, and the block glyphs the exports draw with. Pure data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a console-screen file back into the text screen it shows: ANSI escape sequences,
 // PCBoard @X codes and the BASIC subroutines of the exports. Each loader takes any bytes:
 // sequences it does not know are skipped, a code cut short is shown as the text it is, and

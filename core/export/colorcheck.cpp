@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/export/colorcheck.h"
 
 #include "core/export/pairedwalk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two colour scans: is every exported pixel one of the 16 console colours, and how many
 // paired cells lose brightness.
 #pragma once

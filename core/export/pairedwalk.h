@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk shared by the paired exports and the paired check: 23 lines of 78 cells, the upper
 // pixel (x, y) over the lower pixel (x, y + 1), stopping at the first pixel outside the 16
 // console colours (upper before lower).

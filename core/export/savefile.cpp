@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/export/savefile.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a finished file: all or nothing, so a failed write never damages a file that
 // already stood under that name.
 #pragma once

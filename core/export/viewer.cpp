@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/export/viewer.h"
 
 #include "core/export/writers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the user's viewer or editor on a file just exported.
 #pragma once
 

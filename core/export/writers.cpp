@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/export/writers.h"
 
 #include "core/console/consoletables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console-screen writers: pure functions from a canvas to the bytes of an export file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file "KPX-32.HLP": UTF-8 text holding HTML topics, each addressed by its context
 // number.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's version, from the project's version in CMake: "1.0.0".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/imaging/dither.h"
 #include "core/imaging/dither/reduction.h"
 

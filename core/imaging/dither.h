@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour reduction to the 16 console colours: contrast and brightness, then one of eight
 // dithering methods. Pure functions on QImage; no widgets, no files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/imaging/fit.h"
 #include "core/imaging/colorspace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting a picture to the exported area of the canvas: one scaler for the program's open,
 // paste and drop and for kpx-convert --fit, so both give the same canvas pixel for pixel.
 #pragma once

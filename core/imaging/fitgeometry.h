@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a picture goes when it is fitted to the exported area of the canvas. Plain integers
 // and no Qt, so that the metafile helper process draws at exactly the size the program asks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path text as the file dialogs and commands show and propose it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The limits every picture decoder keeps, shared by the loader and its reader process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/imaging/pictureloader.h"
 
 #include "core/console/screenpicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a picture file for the canvas: Windows bitmaps of every depth, icons and metafiles,
 // plus the other formats Qt reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/install/programfiles.h"
 
 #include "core/settings/settingsvalues.h"

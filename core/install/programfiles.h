@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program finds its own files and where it keeps the settings file.
 //
 // Beside the program first: the build folder, or a folder the program was copied into with

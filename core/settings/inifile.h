@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A settings document in the Windows INI layout, kept line by line so that a rewrite changes
 // only the values it sets: "[Section]" lines start sections, "key=value" lines hold values,
 // section and key names match without regard to ASCII case, and every other line (comments,

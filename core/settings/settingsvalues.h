@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's settings as data: which keys the settings file holds, in which section and
 // order, how a stored text becomes a value and how a value is written back.
 #pragma once

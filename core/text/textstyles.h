@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text tool's styles: one line of text stamped several times, in two or three colours, at
 // one-pixel offsets around its origin (shadow, 4- and 8-way outline, grey and coloured bevel).
 // Pure drawing: the caller hands in the surface and every setting.

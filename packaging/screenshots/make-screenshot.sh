@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Makes screenshots/kpx-main.png, the AppStream screenshot (published at the home page's
-# screenshots/ folder): the main window with a public-domain illustration pasted and reduced
-# to the console colours with the resample dialog's defaults.
+# SPDX-License-Identifier: MIT
+# Makes screenshots/kpx-main.png, a screenshot for software centres: the main window with a
+# public-domain illustration pasted and reduced to the console colours with the resample
+# dialog's defaults.
 # Usage: packaging/screenshots/make-screenshot.sh BUILD_DIR PICTURE
 # Needs xvfb-run, xdotool, xclip and ImageMagick (convert, import).
+# The AppStream metadata names a screenshot only by its address on the web; KPX has no home
+# page yet, so the metadata names none and this picture waits for one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kpx=$1/bin/kpx picture=$2

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion of kpx-convert offers what the program accepts: its options, the
 # --format names and the --dither methods, each read from the program itself.
 # Usage: completion.sh KPX_CONVERT COMPLETION_FILE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed program: `cmake --install` into a temporary prefix, which is then moved
 # elsewhere (nothing may depend on where it was installed) and its bin/ made read-only, as
 # for a system-wide install. Then kpx starts under a virtual X server, F1 opens its help, a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kpx-convert's manual page and its --help say the same: the same options and the same exit
 # statuses. Usage: manpage-matches-help.sh KPX_CONVERT MANPAGE
 set -euo pipefail

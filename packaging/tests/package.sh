@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` from the build folder; its file list is exactly the
-# install layout under /usr, its dependencies come from dpkg-shlibdeps, and the packaged
-# kpx-convert runs from an extracted copy (no system install).
+# install layout under /usr, its dependencies come from dpkg-shlibdeps, the packaged
+# kpx-convert runs from an extracted copy (no system install), it carries the licence and NEWS
+# as its changelog, and lintian finds no error and no warning in it (its info and pedantic
+# notes are printed; lintian is skipped when it is not installed).
 # Usage: package.sh BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
 build=$1 source=$2 appid=$3
@@ -43,6 +46,10 @@ expected=$(cat <<LIST | sort
 ./usr/share/man/man1/kpx.1.gz
 ./usr/share/man/man1/kpx-convert.1.gz
 ./usr/share/bash-completion/completions/kpx-convert
+./usr/share/mime/packages/kpx.xml
+./usr/share/doc/kpx/copyright
+./usr/share/doc/kpx/changelog.gz
+./usr/share/lintian/overrides/kpx
 LIST
 )
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
@@ -66,5 +73,28 @@ dpkg-deb -x "$deb" "$work/root"
 grep -q -- '--format' "$work/help.txt" || { echo "packaged kpx-convert --help printed:"; cat "$work/help.txt"; fail=1; }
 "$work/root/usr/bin/kpx-convert" --check "$source/tests/fixtures/square.wmf" > "$work/check.txt" || [ $? -eq 3 ]
 grep -q '^reduction_needed=' "$work/check.txt" || { echo "packaged kpx-convert could not read a metafile"; fail=1; }
-[ $fail -eq 0 ] && echo "package file list, dependencies and packaged kpx-convert are right"
+
+# The licence and the changelog: the copyright file names the MIT licence in Debian's
+# machine-readable form, the changelog's newest entry is this version.
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/usr/share/doc/kpx/copyright" \
+  && grep -q '^License: MIT$' "$work/root/usr/share/doc/kpx/copyright" || { echo "copyright is not the MIT licence in Debian's form"; fail=1; }
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$work/root/usr/share/doc/kpx/changelog.gz" | head -n1 | grep -qF "kpx ($version) " \
+  || { echo "changelog.gz does not start with version $version"; fail=1; }
+# No placeholder address anywhere in the package's metadata.
+if dpkg-deb -I "$deb" control | grep -qi 'example\.\(org\|com\)' \
+   || grep -rqi 'example\.\(org\|com\)' "$work/root/usr/share/applications" "$work/root/usr/share/metainfo"; then
+  echo "a placeholder address (example.org) ships"; fail=1
+fi
+
+if command -v lintian >/dev/null; then
+  # Info and pedantic tags are shown; an error or a warning fails.
+  lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
+  echo "lintian $(lintian --version | awk '{ print $2 }'):"
+  grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  /' || true
+  if grep -qE '^[EW]: ' "$work/lintian.txt"; then echo "lintian reports errors or warnings"; fail=1; fi
+else
+  echo "lintian is not installed (scripts/deps.sh test installs it); its check is skipped"
+fi
+[ $fail -eq 0 ] && echo "package file list, dependencies, packaged kpx-convert, licence and changelog are right"
 exit $fail

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The desktop entry, the AppStream metadata and the manual pages pass their validators.
-# Usage: validate.sh DESKTOP_FILE METAINFO_FILE MANPAGE...
+# SPDX-License-Identifier: MIT
+# The desktop entry, the AppStream metadata, the MIME types and the manual pages pass their
+# validators.
+# Usage: validate.sh DESKTOP_FILE METAINFO_FILE MIME_PACKAGE MANPAGE...
 # Ends with 77 (a skip) when a validator is not installed (scripts/deps.sh test installs them).
 set -euo pipefail
-desktop=$1 metainfo=$2; shift 2
-for tool in desktop-file-validate appstreamcli man; do
+desktop=$1 metainfo=$2 mime=$3; shift 3
+for tool in desktop-file-validate appstreamcli man update-mime-database; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing (scripts/deps.sh test installs it)"; exit 77; }
 done
 
@@ -15,6 +17,22 @@ out=$(desktop-file-validate "$desktop" 2>&1) || status=1
 
 echo "== appstreamcli validate --no-net $(basename "$metainfo")"
 appstreamcli validate --no-net "$metainfo" || status=1
+
+echo "== update-mime-database with $(basename "$mime")"
+# The package compiled alone into a scratch database: a malformed file is refused, and each
+# console screen extension must come out with its type.
+mimeroot=$(mktemp -d /tmp/kpx-mime.XXXXXX)
+mimedir=$mimeroot/mime
+mkdir -p "$mimedir/packages"
+cp "$mime" "$mimedir/packages/kpx.xml"
+if out=$(XDG_DATA_HOME=$mimeroot update-mime-database "$mimedir" 2>&1) && [ -z "$out" ]; then
+  for glob in '*.ans' '*.pcb' '*.bas'; do
+    grep -qF ":$glob" "$mimedir/globs" || { echo "no type for $glob"; status=1; }
+  done
+else
+  echo "$out"; status=1
+fi
+rm -rf "$mimeroot"
 
 for page in "$@"; do
   echo "== man --warnings -l $(basename "$page")"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds mkart and redraws every picture in assets/.
 # Usage: tools/mkart/make-art.sh [SHEETDIR]   (SHEETDIR: also write enlarged contact sheets there)
 set -euo pipefail

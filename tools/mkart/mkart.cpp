@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkart: draws KPX's artwork pixel by pixel and writes it as PNG files.
 //
 //   mkart OUTDIR [--sheets DIR]

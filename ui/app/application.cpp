@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
 
 #include "ui/app/mainwindow.h"

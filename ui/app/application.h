@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's run: start-up, the windows it owns, and the one way out.
 #pragma once
 

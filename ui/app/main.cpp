@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
 
 #include "core/help/version.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
         return 0;
     }
     QApplication qapp(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(KPX_APP_ID)); // the desktop entry: Wayland app id, X11 hint
     kpx::prepare_application();
     const QStringList files = read_command_line(qapp);
 

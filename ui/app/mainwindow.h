@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window frmMain: a frame that lays out the editor's parts and the menu bar and
 // hands each command to the part that does it.
 #pragma once

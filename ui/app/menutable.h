@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's menu bar as data: built in this order. Each entry names the command it runs
 // and the cue that command starts with; the handlers are attached by command
 // (MainWindow::setCommand), so a menu entry, its key and its cue are one row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/app/splash.h"
 
 #include "core/help/version.h"

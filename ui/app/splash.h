@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The splash window frmStart: one of five pictures, the version and "Loading. . .".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound and voice cues: short numbered recordings beside the program, played without waiting.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The twips layouts of the dialogs as tables: one row per control, created in table order
 // (which is the order of the tab chain and of stacking), kept by name for the dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/common/helpwindow.h"
 
 #include "core/help/helpfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help: a window that shows the help file's topic for a context number, and the F1 key that
 // opens it anywhere in the program.
 //

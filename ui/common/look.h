@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look shared by the program's windows.
 #pragma once
 

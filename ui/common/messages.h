@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's message box: the text, one OK button, the program's title.
 #pragma once
 

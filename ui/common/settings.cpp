@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/common/settings.h"
 
 #include "ui/common/cues.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the settings file into the windows at start-up and writing them back at shutdown.
 //
 // The live settings are the controls of the windows that show them. A SettingsBinding tells

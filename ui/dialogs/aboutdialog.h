@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box (frmAbout): the program's logo and version, and a Continue button.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/backgrounddialog.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"

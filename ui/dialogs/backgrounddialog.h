@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The background colour dialog (frmFCSelect): 16 swatches of the console colours; a click sets
 // the background of the canvas, one step of its history. OK hides it; closing it with the
 // window's close button destroys it.

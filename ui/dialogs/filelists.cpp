@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/filelists.h"
 
 #include "core/imaging/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three browsing lists of the file dialogs: the volumes ("drives"), the folder list (the
 // folder's ancestors, then its subfolders) and the file list filtered by a name pattern.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/opendialog.h"
 #include "ui/common/look.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open/import dialog (frmLoadBMP): browse volumes, folders and picture files, preview the
 // selected file, delete it, choose the canvas background. It lives for the whole run; the
 // chosen folder, file type, preview state and position carry over between uses.

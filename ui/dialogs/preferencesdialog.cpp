@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/preferencesdialog.h"
 
 #include "core/export/viewer.h"

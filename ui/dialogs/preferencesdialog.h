@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Preferences dialog (frmOptions): the three viewer programs and the sound and voice
 // switches. It has no OK or Cancel: the rest of the program reads its controls directly, so
 // every change takes effect at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/resampledialog.h"
 
 #include "ui/common/settings.h"

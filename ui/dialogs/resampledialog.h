@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmDither: reduces the canvas to the 16 console colours with a dither method, brightness and
 // contrast, previewing the result before it replaces the canvas.
 #pragma once

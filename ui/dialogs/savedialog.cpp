@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/savedialog.h"
 
 #include "ui/common/cues.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog (frmSave): asks for the name of a file to write. It writes nothing itself:
 // run() gives the name chosen with OK, or nothing after Cancel or the close button. Used by
 // Save As and every export, each with its own caption, pattern and proposed name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text tool's dialog: one line of text with its font, size, weight, slant, colours and
 // style, nudged pixel by pixel over a 1:1 preview of the canvas, then applied or cancelled.
 // Created once at start-up and afterwards only shown and hidden, so its settings last the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoomed view picEdit: canvas columns 0-77 and rows 0-45 at 6 x 6 pixels each, so the cell
 // under the pointer is exactly the pixel drawn there. It shows the picture it was last given.
 #pragma once

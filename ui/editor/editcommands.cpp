@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/editor/editcommands.h"
 
 #include "core/canvas/document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Undo, Redo, Copy, Paste and New (their cues come with their menu entries).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the editor's parts need from the window that hosts them.
 #pragma once
 

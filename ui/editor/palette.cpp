@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/editor/palette.h"
 
 #include "core/color/consolecolor.h"

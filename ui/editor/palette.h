@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16 palette swatches, the two mouse-button colour patches and the brush size.
 #pragma once
 

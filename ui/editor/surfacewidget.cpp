@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/editor/surfacewidget.h"
 
 #include "core/canvas/canvas.h"

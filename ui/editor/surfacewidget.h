@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 80 x 48 surface shown at 1:1: the canvas itself (picSample) and the undo thumbnail
 // (picUndo). It paints the picture it was last given; a click is reported.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/editor/tools.h"
 
 #include "core/canvas/document.h"

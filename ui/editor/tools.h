@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing tools and what the mouse does with each on the zoomed view. Each tool is one row
 // of a table (tools.cpp): the word on its button, where the button sits, and its press, move
 // and release behaviour. A new tool is a row and the functions it names.

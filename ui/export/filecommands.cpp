@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/export/filecommands.h"
 
 #include "core/canvas/document.h"

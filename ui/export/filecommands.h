@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file commands of the main window's File menu: Open/Import, Save As, the six exports and
 // the two colour checks. The main window calls the public operations from its menu and
 // follows the signals; it keeps no file logic of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/export/previewwindow.h"
 
 #include "core/canvas/canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Console Preview frmPreview: a written console-screen file (.ANS, .PCB, .BAS) drawn from
 // its bytes as a VGA text screen shows it, so what it shows is what the file holds, paired-cell
 // downgrades included. Zoom 1x to 4x; Escape closes it; F1 opens its help topic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing files all or nothing: a write that fails anywhere (a file-size limit, a full disk)
 // leaves the old file byte for byte, no temporary file, and names the cause in the system's
 // words; links and special files are treated as documented in savefile.h.

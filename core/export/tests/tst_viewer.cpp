@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the viewer: the file name is one argument whatever it holds, the setting may carry
 // quoted words, and every way the start can fail is reported.
 #include "core/export/viewer.h"

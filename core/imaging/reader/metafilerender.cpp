@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/imaging/reader/metafilerender.h"
 
 #include "core/imaging/fitgeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing a Windows metafile with libwmf, inside kpx-read: the capped process the picture
 // loader hands every metafile to. libwmf is old C code that believes what a file claims (it
 // sizes buffers from header fields and record parameters), so it runs in a process of its own

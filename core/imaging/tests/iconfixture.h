@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Icons built in memory for the loader's tests and benchmark: a directory whose entries may
 // claim other sizes than their images have, pointing at PNG or bitmap images (several entries
 // may share one image).

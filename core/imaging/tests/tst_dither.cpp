@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour reduction: the diffusion kernels on small cases worked out by hand (grey pictures,
 // where only the four greys of the console can come out), the 16-value guarantee, the
 // identity on console pictures and the brightness and contrast end points.

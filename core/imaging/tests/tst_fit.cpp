@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting pictures to the exported area: where they go, how they are averaged, and that the
 // loader draws metafiles and SVG drawings at the fitted size.
 #include "tests/fixtures/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture loader against real files: the bitmap suite, real icons and metafiles, and the
 // broken files other decoders collected from fuzzing and CVE reports.
 #include "tests/fixtures/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program finds its files and its settings, on real folders: a build folder with
 // everything beside the program, an installed tree (bin/, share/kpx/, libexec/kpx/) that is
 // then moved elsewhere, and program folders the user may or may not write.

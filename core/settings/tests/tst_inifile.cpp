@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings document and the conversions of the settings file's values.
 #include "tests/fixtures/inifiles.h"
 #include "core/settings/inifile.h"

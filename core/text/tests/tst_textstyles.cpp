@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/text/textstyles.h"
 
 #include <QFontDatabase>

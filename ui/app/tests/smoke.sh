@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the built program under a virtual X server, waits for its main window and leaves
 # through File > Exit, as a user would.
 set -euo pipefail

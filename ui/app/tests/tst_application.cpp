@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as it starts: the main window with its dialogs wired in.
 #include "core/imaging/pictureloader.h"
 #include "ui/app/application.h"

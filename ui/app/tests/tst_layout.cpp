@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption fits its box: each label, check box, option button and push button of every
 // window, measured in each face the program may draw its classic fonts with (the faces the
 // font substitution falls back to, where this machine has them). Run at 100 % and at 200 %.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a test program on a private virtual X server with a window manager (twm), where a new
 # window is shown only once the window manager has taken it over, as on a user's desktop; the
 # headless platform and a bare X server show it at once. Skips (77) without the tools.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cues against a real sound server: the test run starts PulseAudio with a null sink
 // (scripts/test-services.sh); a cue must open a stream on it and put sound on its monitor.
 #include "ui/common/cues.h"

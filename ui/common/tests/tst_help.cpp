@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help: the help file beside the program, F1 in each window, the Help buttons, and what the
 // user sees when the help file is missing or unusable.
 #include "ui/common/cues.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's message box: long file names wrap inside the screen instead of pushing the
 // box past its edge; ordinary texts are shown exactly as given.
 #include "ui/common/messages.h"

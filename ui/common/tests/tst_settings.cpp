@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving the settings file through the windows' controls: the real preferences
 // dialog, and stand-ins for the open dialog's preview button and the text dialog's controls
 // (built as those dialogs build them).

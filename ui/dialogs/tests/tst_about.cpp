@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: version text, placement, Continue and its cues.
 #include "ui/common/cues.h"
 #include "ui/dialogs/aboutdialog.h"

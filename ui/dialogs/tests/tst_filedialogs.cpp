@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open, save and background colour dialogs on real folders: listing, filtering, preview,
 // delete, a volume that vanished, the background swatches, the save dialog's proposals.
 #include "tests/fixtures/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Preferences dialog: its switches, their pictures and cues, opening and closing.
 #include "ui/common/cues.h"
 #include "ui/dialogs/preferencesdialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resample dialog: its controls, the value labels, Reset Defaults, and what a run gives back
 // (nothing after Cancel, Esc or close; the reduced picture after OK).
 #include "core/canvas/canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's editor driven with real mouse events, headless.
 #include "core/canvas/document.h"
 #include "core/imaging/pictureloader.h"

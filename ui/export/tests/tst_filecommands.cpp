@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The File menu's commands end to end, with the dialogs driven as a user would: open real
 // pictures, export each format, Save As, the colour checks, the viewer start and the ways a
 // write can fail.
