@@ -12,6 +12,20 @@
 #include <QGuiApplication>
 #include <cstdint>
 
+namespace {
+
+// A placeable metafile key, or a plain metafile header (type 1 or 2, nine words). libwmf can
+// spend many seconds inside one record (a bitmap it reads pixel by pixel); in kpx-read that is
+// ended by the decoding child's processor-time limit, which a run in this process does not
+// have, so metafiles are left to the reader's own tests (tst_pictureloader).
+bool is_metafile(const std::uint8_t *data, std::size_t size)
+{
+    if (size >= 4 && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A) return true;
+    return size >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -21,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    if (is_metafile(data, size)) return 0;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer buffer;
     buffer.setData(bytes);
