@@ -421,6 +421,8 @@ void blur_per_picture(const std::vector<Photo> &photos, const SaveFn &save)
 } // namespace
 
 // The former score: CIEDE2000 after a Gaussian blur of sigma 1 (--blur).
+namespace { std::vector<Photo> load_photos(const QStringList &files, int synthetic); }
+
 static int blur_report(QStringList files)
 {
     const bool sweep = files.removeAll(QStringLiteral("--sweep")) > 0;
@@ -443,28 +445,8 @@ static int blur_report(QStringList files)
         std::fprintf(stderr, "usage: dither_quality [--sweep] [--gamma-blur] [--no-chafa] [--synthetic N] [--dump DIR] PHOTO...\n");
         return 1;
     }
-    std::vector<Photo> photos;
-    for (const QString &f : files) {
-        QImage img(f);
-        if (img.isNull()) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
-            continue;
-        }
-        QImage flat(img.size(), QImage::Format_RGB32);
-        flat.fill(Qt::black);
-        QPainter(&flat).drawImage(0, 0, img);
-        Photo p{QFileInfo(f).completeBaseName(),
-                flat.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32),
-                {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
-    for (int i = 0; i < synthetic; ++i) {
-        Photo p{QStringLiteral("synthetic-%1").arg(i),
-                synthetic_picture(i).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
-        p.ref = blurred_lab(p.scaled);
-        photos.push_back(std::move(p));
-    }
+    std::vector<Photo> photos = load_photos(files, synthetic);
+    for (Photo &p : photos) p.ref = blurred_lab(p.scaled);
     if (photos.empty()) return 1;
 
     if (sweep) blur_sweep(photos);
