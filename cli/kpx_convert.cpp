@@ -341,6 +341,9 @@ int convert_batch(const Request &r, const Target &target)
     if (!dir.exists()) return fail(ExitWrite, QStringLiteral("%1: no such folder").arg(r.outDir));
     const QStringList &inputs = r.positional;
     const int count = int(inputs.size());
+    // The picture readers get ready while the names are checked; a failure shows at each load.
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
+    prepare_picture_readers(threads);
     // Two inputs of the same name would write one file: the later ones are refused. An output
     // that is one of the inputs (B.png's B.ANS beside an input B.ANS) is never written.
     QStringList outputs;
@@ -379,7 +382,6 @@ int convert_batch(const Request &r, const Target &target)
             report(convert_one(r, target, inputs[i], outputs[i]));
         }
     };
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);
     work();

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -54,7 +55,9 @@ struct Fd {
     }
 };
 
-// One kpx-read process and the socket to it.
+// The socket to one kpx-read, and its process when it was started from the program file here
+// (the first one); the others are copies of that one, children of it, and end when their
+// socket closes.
 class Reader {
 public:
     Reader() = default;
@@ -62,8 +65,9 @@ public:
     Reader &operator=(const Reader &) = delete;
     ~Reader() { stop(); }
 
-    bool running() const { return m_pid > 0; }
+    bool running() const { return m_socket >= 0; }
 
+    // Starts kpx-read from the program file.
     QString start()
     {
         int pair[2];
@@ -87,13 +91,38 @@ public:
         return {};
     }
 
+    // Asks this reader for a copy of itself serving `copy`'s socket. The copy is made when the
+    // request's turn comes; what is sent to it meanwhile waits in its socket.
+    bool start_copy(Reader &copy)
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        reader::Request request;
+        request.kind = reader::RequestKind::Copy;
+        const bool sent = send(pair[1], request);
+        ::close(pair[1]);
+        if (!sent) {
+            ::close(pair[0]);
+            return false;
+        }
+        copy.stop();
+        copy.m_socket = pair[0];
+        return true;
+    }
+
+    // Closes the socket. The reader started here is given a moment to end by itself, which
+    // ends its copies first, and is killed when it does not.
     void stop()
     {
         if (m_socket >= 0) ::close(m_socket);
         m_socket = -1;
         if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+            const auto deadline = steady_clock::now() + milliseconds(500);
+            for (pid_t got = 0; got == 0 || (got < 0 && errno == EINTR);) {
+                if (steady_clock::now() > deadline) ::kill(m_pid, SIGKILL);
+                ::usleep(1000);
+                got = waitpid(m_pid, nullptr, WNOHANG);
+            }
         }
         m_pid = -1;
     }
@@ -143,24 +172,53 @@ private:
     int m_socket = -1;
 };
 
-// The readers not in use, kept for the next load.
+// The readers: the one started from the program file, which only makes copies, and the
+// copies not in use, kept for the next load. A load takes a copy of its own, so a batch runs
+// one per thread, and Qt starts once for all of them.
 struct ReaderPool {
     std::mutex lock;
+    Reader origin;
     std::vector<std::unique_ptr<Reader>> idle;
     static constexpr std::size_t kKept = 16;
 
-    std::unique_ptr<Reader> take()
+    ~ReaderPool() { clear(); }
+
+    // A running reader, or the reason there is none. A copy that never comes (the origin
+    // failed) shows as a broken reply to the first request.
+    QString take(std::unique_ptr<Reader> &out)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (idle.empty()) return std::make_unique<Reader>();
-        std::unique_ptr<Reader> r = std::move(idle.back());
-        idle.pop_back();
-        return r;
+        if (!idle.empty()) {
+            out = std::move(idle.back());
+            idle.pop_back();
+            return {};
+        }
+        out = std::make_unique<Reader>();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!origin.running())
+                if (const QString error = origin.start(); !error.isEmpty()) return error;
+            if (origin.start_copy(*out)) return {};
+            origin.stop();
+        }
+        return QStringLiteral("it stops at once");
+    }
+    // Starts copies ahead of the loads, up to `count` idle ones.
+    QString prepare(std::size_t count)
+    {
+        std::vector<std::unique_ptr<Reader>> ready;
+        while (ready.size() < count) {
+            std::unique_ptr<Reader> r;
+            if (const QString error = take(r); !error.isEmpty()) return error;
+            ready.push_back(std::move(r));
+        }
+        for (auto &r : ready) give_back(std::move(r));
+        return {};
     }
     void clear()
     {
         std::lock_guard<std::mutex> guard(lock);
         idle.clear();
+        origin.stop();
     }
     void give_back(std::unique_ptr<Reader> r)
     {
@@ -218,13 +276,11 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     request.fit = placement == Placement::FitToArea ? 1 : 0;
     const QByteArray h = hint.toLower().toLatin1().left(int(sizeof request.hint) - 1);
     std::memcpy(request.hint, h.constData(), std::size_t(h.size()));
-    std::unique_ptr<Reader> reader = pool().take();
     // A reader kept from an earlier load may have gone since; a fresh one is tried once.
+    std::unique_ptr<Reader> reader;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!reader->running()) {
-            if (const QString error = reader->start(); !error.isEmpty())
-                return {{}, QStringLiteral("The picture reader (%1) cannot start: %2.").arg(picture_reader(), error)};
-        }
+        if (const QString error = pool().take(reader); !error.isEmpty())
+            return {{}, QStringLiteral("The picture reader (%1) cannot start: %2.").arg(picture_reader(), error)};
         if (reader->send(fileFd, request)) break;
         reader->stop();
         if (attempt == 1) return {{}, QStringLiteral("The picture reader (%1) cannot start.").arg(picture_reader())};
@@ -275,6 +331,11 @@ void set_picture_reader(const QString &program)
 {
     reader_program() = program;
     pool().clear();
+}
+
+QString prepare_picture_readers(int count)
+{
+    return pool().prepare(std::size_t(std::max(count, 0)));
 }
 
 QString picture_reader()

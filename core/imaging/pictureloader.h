@@ -55,5 +55,8 @@ QStringList readable_picture_suffixes();
 // (find_program_file); programs that live elsewhere (tests) name it here once, before loading.
 void set_picture_reader(const QString &program);
 QString picture_reader();
+// Starts readers ahead of the loads that will want them (a batch: one per thread), so that
+// they get ready while the caller does other work. Returns why they cannot start, or nothing.
+QString prepare_picture_readers(int count);
 
 } // namespace kpx

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // kpx-read: decodes the pictures the program and kpx-convert open, one at a time, each in a
-// process of its own. It starts once per loader (the program keeps one, a batch one per core):
-// it prepares Qt's image readers and fonts, then walls itself in (no network, no file but the
-// libraries and fonts it needs, see sandbox.h) and waits on its socket (readerprotocol.h). For
-// every picture it forks a child that takes the limits of one decode (two seconds of processor
-// time, 512 MB more memory, no file writing), decodes the open file it was handed and passes
-// the pixels back; whatever the file does to the child ends as one reply, and the next picture
-// gets a fresh child.
+// process of its own. It starts once per loader: it prepares Qt's image readers, then walls
+// itself in (no network, no file but the libraries, plugins and fonts it needs, see sandbox.h)
+// and waits on its socket (readerprotocol.h). Every further reader a loader wants (a batch
+// runs one per core) is a fork of this one, made on request, so that Qt starts only once. For
+// every picture a reader forks a child that takes the limits of one decode (two seconds of
+// processor time, 512 MB more memory, no file writing), decodes the open file it was handed
+// and passes the pixels back; whatever the file does to the child ends as one reply, and the
+// next picture gets a fresh child. Fonts are found when a drawing with text first needs them,
+// in the folders the walls leave readable.
 #include "core/imaging/reader/decodepicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/imaging/reader/sandbox.h"
@@ -51,17 +53,24 @@ bool write_all(int fd, const void *data, std::size_t size)
     return true;
 }
 
-// Reads exactly `size` bytes before `deadline` (milliseconds of poll time left, shrinking).
-bool read_all(int fd, void *data, std::size_t size, int &timeLeftMs)
+// Reads exactly `size` bytes of the child's reply within `timeLeftMs` (milliseconds of poll
+// time left, shrinking). Gives up as soon as the loader's end of `socketFd` closes (a load
+// cancelled, the program gone), and then sets `loaderGone`.
+bool read_all(int fd, void *data, std::size_t size, int &timeLeftMs, int socketFd, bool &loaderGone)
 {
     char *p = static_cast<char *>(data);
     while (size > 0) {
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfds[2] = {{fd, POLLIN, 0}, {socketFd, POLLRDHUP, 0}};
         const auto before = std::chrono::steady_clock::now();
-        const int ready = poll(&pfd, 1, timeLeftMs);
+        const int ready = poll(pfds, 2, timeLeftMs);
         timeLeftMs -= int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
         if (ready < 0 && errno == EINTR) continue;
+        if (pfds[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+            loaderGone = true;
+            return false;
+        }
         if (ready <= 0 || timeLeftMs < 0) return false;
+        if (pfds[0].revents == 0) continue;
         const ssize_t n = ::read(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -126,16 +135,14 @@ void out_of_memory()
     _exit(0);
 }
 
-// In kpx-read: runs one decode in a child and relays its reply to the loader.
-void decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
+// In kpx-read: runs one decode in a child and relays its reply to the loader. False when the
+// loader has gone meanwhile.
+bool decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
 {
     int pipeFds[2];
     Reply reply;
     reply.outcome = Outcome::Crashed;
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        send_reply(socketFd, reply, "kpx-read cannot make a pipe", nullptr);
-        return;
-    }
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return send_reply(socketFd, reply, "kpx-read cannot make a pipe", nullptr);
     const long long addressSpace = address_space(statmFd) + kAddressSpaceBytes;
     const pid_t child = fork();
     if (child == 0) {
@@ -144,19 +151,20 @@ void decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
     }
     close(pipeFds[1]);
     int timeLeftMs = kWallSeconds * 1000 + 1000;
+    bool gone = false;
     Reply got;
     QByteArray message, pixels;
-    bool complete = child > 0 && read_all(pipeFds[0], &got, sizeof got, timeLeftMs) && got.magic == kMagic
-                    && got.messageBytes <= kMessageLimit;
+    bool complete = child > 0 && read_all(pipeFds[0], &got, sizeof got, timeLeftMs, socketFd, gone)
+                    && got.magic == kMagic && got.messageBytes <= kMessageLimit;
     if (complete) {
         message.resize(qsizetype(got.messageBytes));
-        complete = read_all(pipeFds[0], message.data(), got.messageBytes, timeLeftMs);
+        complete = read_all(pipeFds[0], message.data(), got.messageBytes, timeLeftMs, socketFd, gone);
     }
     const std::uint64_t expected = std::uint64_t(got.width) * got.height * 4;
     if (complete && got.outcome == Outcome::Decoded) {
         complete = got.pixelBytes == expected && expected > 0 && expected <= std::uint64_t(kPictureByteBudget);
         if (complete) pixels.resize(qsizetype(expected));
-        complete = complete && read_all(pipeFds[0], pixels.data(), expected, timeLeftMs);
+        complete = complete && read_all(pipeFds[0], pixels.data(), expected, timeLeftMs, socketFd, gone);
     }
     close(pipeFds[0]);
     int status = 0;
@@ -164,18 +172,16 @@ void decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
         if (!complete) kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    if (complete) {
-        send_reply(socketFd, got, message, pixels.constData());
-        return;
-    }
+    if (gone) return false;
+    if (complete) return send_reply(socketFd, got, message, pixels.constData());
     const int signal = child > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     reply.detail = std::uint32_t(signal);
     if (timeLeftMs < 0 || signal == SIGXCPU || signal == SIGALRM) reply.outcome = Outcome::TooSlow;
-    send_reply(socketFd, reply, {}, nullptr);
+    return send_reply(socketFd, reply, {}, nullptr);
 }
 
-// Loads every image plugin and the fonts, draws a line of text, so that nothing needs to be
-// found on disk for the first time once the walls are up.
+// Loads every image plugin once, here rather than in every child. Fonts are left for the
+// drawings that need them: most pictures have no text, and the font folders stay readable.
 void warm_up()
 {
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
@@ -184,10 +190,6 @@ void warm_up()
         buffer.open(QIODevice::ReadOnly);
         QImageReader(&buffer, format).canRead();
     }
-    QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='8'><text y='8'>Ag</text></svg>");
-    QBuffer buffer(&svg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader(&buffer, "svg").read();
 }
 
 // The folders kpx-read may still read below once walled in: libraries, Qt's plugins and fonts.
@@ -224,12 +226,74 @@ bool receive(int socketFd, Request &request, int &fileFd)
     return true;
 }
 
+// The copies of this reader made for other loaders (RequestKind::Copy), reaped as they end.
+std::vector<pid_t> g_copies;
+
+void reap_copies(bool killThem)
+{
+    std::erase_if(g_copies, [killThem](pid_t pid) {
+        if (killThem) kill(pid, SIGKILL);
+        return waitpid(pid, nullptr, killThem ? 0 : WNOHANG) != 0;
+    });
+}
+
+// Forks a copy of this reader that serves `socketFd` from now on. True in the copy.
+bool make_copy(int socketFd)
+{
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid > 0) g_copies.push_back(pid);
+        return false;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(socketFd, kSocketFd);
+    close(socketFd);
+    g_copies.clear();
+    return true;
+}
+
+// Waits until the socket has something (a request or its end), reaping copies meanwhile.
+void wait_for_request()
+{
+    for (;;) {
+        pollfd pfd{kSocketFd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, g_copies.empty() ? -1 : 1000);
+        reap_copies(false);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+}
+
+// Answers requests until the loader's end of the socket closes; a copy goes on here with its
+// own socket. The copies still running when the reader ends go with it.
+void serve(int statmFd)
+{
+    Request request;
+    int fileFd = -1;
+    for (;;) {
+        wait_for_request();
+        if (!receive(kSocketFd, request, fileFd)) break;
+        if (fileFd < 0 || (request.kind != RequestKind::Decode && request.kind != RequestKind::Copy)) {
+            if (fileFd >= 0) close(fileFd);
+            if (!send_reply(kSocketFd, Reply{}, "no file was passed", nullptr)) break;
+            continue;
+        }
+        if (request.kind == RequestKind::Copy) {
+            if (!make_copy(fileFd)) close(fileFd);
+            continue;
+        }
+        const bool loaderThere = decode_one(kSocketFd, fileFd, request, statmFd);
+        close(fileFd);
+        if (!loaderThere) break;
+    }
+    reap_copies(true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The reader ends when the loader's end of the socket closes (the program has gone), and
-    // takes its decoding child with it.
+    // takes its decoding child and its copies with it.
     signal(SIGPIPE, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -237,16 +301,7 @@ int main(int argc, char **argv)
     const int statmFd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     deny_network();
     restrict_files(readable_folders());
-    Request request;
-    int fileFd = -1;
-    while (receive(kSocketFd, request, fileFd)) {
-        if (fileFd < 0) {
-            Reply reply;
-            if (!send_reply(kSocketFd, reply, "no file was passed", nullptr)) break;
-            continue;
-        }
-        decode_one(kSocketFd, fileFd, request, statmFd);
-        close(fileFd);
-    }
-    return 0;
+    serve(statmFd);
+    // Nothing to tidy: ending here spares the copies and the reader Qt's teardown.
+    _exit(0);
 }

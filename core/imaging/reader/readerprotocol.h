@@ -2,6 +2,8 @@
 // What the picture loader and kpx-read say to each other over their socket. The loader sends
 // a Request with the picture's open file attached (SCM_RIGHTS); kpx-read answers with a Reply
 // followed by the message (UTF-8) and the pixels (4 bytes each, rows without padding).
+// A Request of kind Copy carries a socket instead: kpx-read forks a copy of itself that serves
+// that socket (already prepared and walled in) and sends no reply.
 // No Qt in here: both sides include it.
 #pragma once
 
@@ -13,8 +15,14 @@ inline constexpr std::uint32_t kMagic = 0x4B505852;   // "KPXR"
 // The file descriptor kpx-read finds its socket on.
 inline constexpr int kSocketFd = 3;
 
+enum class RequestKind : std::uint32_t {
+    Decode = 0,        // the attached file is a picture
+    Copy = 1,          // the attached file is a socket for a new copy of the reader
+};
+
 struct Request {
     std::uint32_t magic = kMagic;
+    RequestKind kind = RequestKind::Decode;
     std::uint32_t fit = 0;        // 1: Placement::FitToArea
     char hint[16] = {};           // the lower-case extension, NUL-terminated
 };

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -61,6 +63,30 @@ QByteArray bitmap_header(qint32 width, qint32 height)
     b[26] = 1;
     b[28] = 24;
     return b;
+}
+
+// The processes three generations below this one (the loader's reader, its copy, the copy's
+// decoding child) with the processor time each has used, in clock ticks.
+std::map<int, qint64> decoding_processes()
+{
+    std::map<int, int> parent;
+    std::map<int, qint64> ticks;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        const QByteArray stat = read_all(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) continue;
+        parent[pid] = fields[1].toInt();
+        ticks[pid] = fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    std::map<int, qint64> out;
+    for (const auto &[pid, cpu] : ticks) {
+        const auto up = [&parent](int p) { return parent.count(p) ? parent[p] : 0; };
+        if (up(up(up(pid))) == int(::getpid())) out[pid] = cpu;
+    }
+    return out;
 }
 
 } // namespace
@@ -419,6 +445,57 @@ private slots:
             QVERIFY2(picture.error.contains(message), qPrintable(picture.error));
         }
         QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());
+    }
+
+    // Loads in several threads at once each get a reader of their own, and give the pictures
+    // one thread alone gets. A load cancelled while its picture spins ends at once, and its
+    // decoding process goes with it rather than running on to its time limit.
+    void severalThreadsAndACancel()
+    {
+        QStringList paths;
+        for (const char *name : {"rgb24.bmp", "pal8.bmp", "pal4rle.bmp", "rgb16.bmp", "pal1.bmp", "rgb32bf.bmp"})
+            paths << corpus(QStringLiteral("bmp/bmpsuite/g/") + QLatin1String(name));
+        std::vector<QImage> alone;
+        for (const QString &path : std::as_const(paths)) alone.push_back(load_picture(path).image);
+        const QString spin = m_dir.filePath(QStringLiteral("cancelled.jpg"));
+        QVERIFY(write_file(spin, progressive_jpeg(QSize(4000, 4000), 40000)));
+        QCOMPARE(prepare_picture_readers(3), QString());
+
+        std::atomic<bool> cancel{false};
+        LoadedPicture cancelled;
+        std::thread spinning([&] { cancelled = load_picture(spin, Placement::NaturalSize, &cancel); });
+        std::vector<std::vector<QImage>> together(2);
+        std::vector<std::thread> threads;
+        for (auto &images : together)
+            threads.emplace_back([&paths, &images] {
+                for (const QString &path : std::as_const(paths)) images.push_back(load_picture(path).image);
+            });
+        for (std::thread &t : threads) t.join();
+        std::map<int, qint64> seen;
+        for (int i = 0; i < 500 && seen.empty(); ++i, QThread::msleep(10)) seen = decoding_processes();
+        QVERIFY2(!seen.empty(), "the spinning picture is being decoded");
+        cancel = true;
+        spinning.join();
+        QCOMPARE(cancelled.error, QString::fromLatin1(kLoadCancelled));
+        // Watched until it has gone: the processor time it had used last, well short of the
+        // two seconds a decode may take.
+        std::map<int, qint64> last;
+        for (int i = 0; i < 1000 && !seen.empty(); ++i, QThread::msleep(10)) {
+            const std::map<int, qint64> now = decoding_processes();
+            for (auto it = seen.begin(); it != seen.end();) {
+                if (now.count(it->first)) {
+                    it->second = now.at(it->first);
+                    ++it;
+                } else {
+                    last[it->first] = it->second;
+                    it = seen.erase(it);
+                }
+            }
+        }
+        QVERIFY2(seen.empty(), "the decoding process has ended");
+        for (const auto &[pid, ticks] : last) QVERIFY2(ticks < ::sysconf(_SC_CLK_TCK), qPrintable(QString::number(ticks)));
+        for (const auto &images : together) QVERIFY(images == alone);
+        QVERIFY(load_picture(paths.first()).ok());
     }
 
     // SVG text is drawn; an <image> that refers to a file (a picture, /dev/zero, a FIFO that
