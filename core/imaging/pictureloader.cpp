@@ -55,6 +55,25 @@ struct Fd {
     }
 };
 
+// kpx-read's environment: this one, with glibc's allocator tuned for the decoding children.
+// A child starts with no memory of its own and every page it touches first costs a fault; a
+// heap that grows in large steps on transparent huge pages, where the system offers them,
+// takes a few hundred fewer faults for each picture.
+std::vector<QByteArray> reader_environment()
+{
+    constexpr char kName[] = "GLIBC_TUNABLES=";
+    QByteArray tunables = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.top_pad=16777216";
+    std::vector<QByteArray> out;
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, kName, sizeof kName - 1) == 0)
+            tunables = QByteArray(*e + sizeof kName - 1) + ':' + tunables;   // the caller's own come first
+        else
+            out.emplace_back(*e);
+    }
+    out.push_back(kName + tunables);
+    return out;
+}
+
 // The socket to one kpx-read, and its process when it was started from the program file here
 // (the first one); the others are copies of that one, children of it, and end when their
 // socket closes.
@@ -79,7 +98,11 @@ public:
         for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
         const QByteArray program = QFile::encodeName(picture_reader());
         char *argv[] = {const_cast<char *>(program.constData()), nullptr};
-        const int error = posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ);
+        const std::vector<QByteArray> environment = reader_environment();
+        std::vector<char *> envp;
+        for (const QByteArray &e : environment) envp.push_back(const_cast<char *>(e.constData()));
+        envp.push_back(nullptr);
+        const int error = posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(pair[1]);
         if (error != 0) {
