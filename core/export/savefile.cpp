@@ -7,15 +7,19 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -105,27 +109,161 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// A new file beside `path`, named after it (the name cut so that the suffix still fits in a
-// file name), readable and writable by its owner only until it is finished. Returns its
-// descriptor, or -1 with `error` set.
-int create_temporary(const QByteArray &path, QByteArray &name, int &error)
+// ---------------------------------------------------------------------------------------------
+// Temporary files. Each is NAME.kpx-XXXXXX beside its target, created 0600 and locked (flock)
+// by its writer for as long as it lives. Nothing is left behind by an error; SIGINT, SIGTERM
+// and SIGHUP at their default remove the temporary files being written before the process
+// ends as the signal says; and what a killed process (SIGKILL, a power cut) left is removed by
+// a later write of the same NAME, once it is certain that nobody is writing it.
+
+constexpr char kTemporaryMark[] = ".kpx-";
+constexpr qsizetype kSuffix = 11;   // ".kpx-" and up to 6 letters
+
+// The part of `base` (a file name) a temporary file of it starts with: the name cut so that the
+// suffix still fits in a file name, between whole characters.
+QByteArray temporary_stem(const QByteArray &base)
 {
-    constexpr qsizetype kSuffix = 11;   // ".kpx-" and up to 6 letters
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = path.left(slash + 1), base = path.mid(slash + 1);
     QByteArray stem = base.left(std::max<qsizetype>(1, NAME_MAX - kSuffix));
-    if (stem.size() < base.size()) {   // cut between whole characters
+    if (stem.size() < base.size()) {
         while (stem.size() > 1 && (uchar(stem.back()) & 0xC0) == 0x80) stem.chop(1);
         if (stem.size() > 1 && (uchar(stem.back()) & 0xC0) == 0xC0) stem.chop(1);
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + stem + ".kpx-" + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
+    return stem;
+}
+
+// The temporary files being written, for the signal handler: a slot is taken (1) while its
+// name is filled in, holds a name (2) from just before the file is created until it is renamed
+// or removed, and is free (0) again after. Its generation counts how often it was taken, so
+// that the handler, which runs beside the other threads, only uses a name that stayed put
+// while it copied it.
+struct TemporarySlot {
+    std::atomic<int> state{0};
+    std::atomic<unsigned> generation{0};
+    char path[PATH_MAX + 1] = {};
+};
+TemporarySlot g_temporaries[64];
+
+extern "C" void remove_temporaries_and_end(int signal)
+{
+    char path[PATH_MAX + 1];
+    for (TemporarySlot &slot : g_temporaries) {
+        const unsigned generation = slot.generation.load();
+        if (slot.state.load() != 2) continue;
+        std::memcpy(path, slot.path, sizeof path);
+        path[PATH_MAX] = '\0';
+        if (slot.state.load() == 2 && slot.generation.load() == generation) ::unlink(path);
     }
-    error = errno;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);   // delivered, with its default action, when the handler returns
+}
+
+// Takes over the ending signals that are at their default (a handler someone else set is left
+// in place, and so is an ignored signal).
+void handle_ending_signals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) != 0 || (action.sa_flags & SA_SIGINFO) || action.sa_handler != SIG_DFL)
+            continue;
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// A slot for `name`, or nullptr when all are in use (the file is then written all the same).
+TemporarySlot *note_temporary(const QByteArray &name)
+{
+    if (name.size() > PATH_MAX) return nullptr;
+    for (TemporarySlot &slot : g_temporaries) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        slot.generation.fetch_add(1);
+        std::memcpy(slot.path, name.constData(), std::size_t(name.size()));
+        slot.path[name.size()] = '\0';
+        slot.state.store(2);
+        return &slot;
+    }
+    return nullptr;
+}
+
+void forget_temporary(TemporarySlot *slot)
+{
+    if (slot) slot->state.store(0);
+}
+
+// A new file beside `path`, named after it, readable and writable by its owner only until it is
+// finished, locked by this process, and noted for the signal handler (`slot`). Returns its
+// descriptor, or -1 with `error` set.
+int create_temporary(const QByteArray &path, QByteArray &name, TemporarySlot *&slot, int &error)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1), stem = temporary_stem(path.mid(slash + 1));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + stem + kTemporaryMark + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
+        slot = note_temporary(name);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);   // a new file: nobody else holds it
+            return fd;
+        }
+        error = errno;
+        forget_temporary(slot);
+        slot = nullptr;
+        if (error != EEXIST) return -1;
+    }
     return -1;
+}
+
+// How long a temporary file must have stood unwritten before a later write may judge it
+// abandoned. Its lock already tells that nobody writes it; the age covers the moment between
+// creating and locking it, and writers that take no lock.
+constexpr time_t kAbandonedAfterSeconds = 300;
+
+// True when `entry`, in `folder`, is a temporary file of `stem` by this program's naming.
+bool is_temporary_of(const char *entry, const QByteArray &stem)
+{
+    const std::size_t mark = std::size_t(stem.size()) + sizeof kTemporaryMark - 1;
+    if (std::strncmp(entry, stem.constData(), std::size_t(stem.size())) != 0
+        || std::strncmp(entry + stem.size(), kTemporaryMark, sizeof kTemporaryMark - 1) != 0)
+        return false;
+    const std::size_t letters = std::strlen(entry) - mark;
+    if (letters < 1 || letters > 6) return false;
+    for (const char *c = entry + mark; *c; ++c)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z'))) return false;
+    return true;
+}
+
+// Removes the temporary file `name` in the open folder `dir` when it is certainly abandoned:
+// a regular file of this user with one name, unchanged for a while, whose lock nobody holds,
+// and still the same file when it is removed.
+void remove_if_abandoned(int dir, const char *name)
+{
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st, now;
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
+                           && clock.tv_sec - st.st_mtim.tv_sec >= kAbandonedAfterSeconds
+                           && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned && ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+        && now.st_ino == st.st_ino)
+        ::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
+// After a write of `target`: the temporary files of the same name that a killed writer left.
+void remove_abandoned_temporaries(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray stem = temporary_stem(target.mid(slash + 1));
+    DIR *dir = ::opendir(folder_of(target).constData());
+    if (!dir) return;
+    while (const dirent *entry = ::readdir(dir))
+        if (is_temporary_of(entry->d_name, stem)) remove_if_abandoned(::dirfd(dir), entry->d_name);
+    ::closedir(dir);
 }
 
 } // namespace
@@ -151,8 +289,10 @@ QString save_bytes(const QString &path, const QByteArray &bytes)
         if (!(old.st_mode & S_IWUSR)) return reason(EACCES);
     }
 
+    handle_ending_signals();
     QByteArray temporary;
-    const int fd = create_temporary(target, temporary, error);
+    TemporarySlot *slot = nullptr;
+    const int fd = create_temporary(target, temporary, slot, error);
     if (fd < 0) return reason(error);
     bool ok = write_all(fd, bytes, error);
     // The replacement keeps the old file's permissions and, where allowed, its owners; a new
@@ -174,10 +314,10 @@ QString save_bytes(const QString &path, const QByteArray &bytes)
         error = errno;
         ok = false;
     }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return reason(error);
-    }
+    if (!ok) ::unlink(temporary.constData());
+    forget_temporary(slot);
+    if (!ok) return reason(error);
+    remove_abandoned_temporaries(target);
     // The new name itself on the disk; a folder that cannot be synced loses nothing written.
     const int folder = ::open(folder_of(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

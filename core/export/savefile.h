@@ -14,6 +14,9 @@ namespace kpx {
 // temporary file is gone. A symbolic link stays a link and its target is replaced (a hard link
 // is broken: the name gets a new file). An existing file keeps its permissions. A device or
 // pipe, which has nothing to lose, is written directly.
+// SIGINT, SIGTERM and SIGHUP, where they are at their default, remove the temporary files being
+// written before the process ends by them; after a successful write, temporary files of the
+// same name that a killed writer left (unlocked, unwritten for five minutes) are removed.
 // Returns an empty string on success, otherwise the system's reason ("File too large",
 // "No space left on device", "Permission denied", ...).
 QString save_bytes(const QString &path, const QByteArray &bytes);

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +130,84 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path("private.ans")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
         QCOMPARE(entries(), QStringList{"private.ans"});
+    }
+
+    // A writer ended by a signal while its temporary file is being written: SIGINT, SIGTERM and
+    // SIGHUP remove the file on the way out, and the process still ends by that signal. SIGKILL
+    // cannot be caught: what it leaves is removed by a later write of the same name once it is
+    // certainly abandoned (nobody holds its lock, unchanged for five minutes), not before.
+    void killedWriter_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << true;
+    }
+
+    void killedWriter()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, left);
+        write_all(path("out.ans"), "old");
+        const QByteArray big(256 << 20, 'y');
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);   // as a program starts
+            for (;;) save_bytes(path("out.ans"), big);
+        }
+        auto temporaries = [this] { return entries().filter(QStringLiteral("out.ans.kpx-")); };
+        for (int i = 0; i < 20000 && temporaries().isEmpty(); ++i) ::usleep(500);
+        ::kill(child, signal);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signal);
+        if (!left) {
+            QCOMPARE(entries(), QStringList{"out.ans"});
+            return;
+        }
+        const QStringList abandoned = temporaries();
+        QCOMPARE(abandoned.size(), 1);
+        QVERIFY(save_bytes(path("out.ans"), "new").isEmpty());
+        QCOMPARE(temporaries(), abandoned);   // too recent to be judged
+        const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(abandoned.first())).constData(), longAgo, 0), 0);
+        QVERIFY(save_bytes(path("out.ans"), "newer").isEmpty());
+        QCOMPARE(entries(), QStringList{"out.ans"});
+        QCOMPARE(read_all(path("out.ans")), QByteArray("newer"));
+    }
+
+    // Only this program's temporary files of the name written are ever removed, and only
+    // abandoned ones: not one a writer holds, not another name's, not a name merely like them,
+    // not a link or a folder.
+    void abandonedTemporariesOnlyOfTheNameWritten()
+    {
+        const QStringList kept = {"other.ans.kpx-abc", "out.ans.kpx-ABC", "out.ans.kpx-abcdefg", "out.ans.kpx-",
+                                  "out.ans.kpx-held", "out.ans.kpx-new", "out.ans.kpx-lnk", "out.ans.kpx-dir",
+                                  "xout.ans.kpx-abc", "out.ansx.kpx-abc"};
+        const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        for (const QString &name : kept + QStringList{"out.ans.kpx-a1", "out.ans.kpx-zz9zz9"}) {
+            if (name.endsWith(QLatin1String("-lnk"))) {
+                QVERIFY(QFile::link(path("other.ans.kpx-abc"), path(name)));
+            } else if (name.endsWith(QLatin1String("-dir"))) {
+                QVERIFY(QDir(m_dir.path()).mkdir(name));
+            } else {
+                write_all(path(name), "partial");
+            }
+            if (!name.endsWith(QLatin1String("-new")))
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), longAgo, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        const int held = ::open(QFile::encodeName(path("out.ans.kpx-held")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);   // a writer at work
+        QVERIFY(save_bytes(path("out.ans"), "x").isEmpty());
+        ::close(held);
+        QStringList expected = kept + QStringList{"out.ans"};
+        expected.sort();
+        QCOMPARE(entries(), expected);
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("out.ans.kpx-dir")));
     }
 
     void sizeLimitKeepsOldFile()
