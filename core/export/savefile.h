@@ -3,6 +3,8 @@
 // already stood under that name.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,9 +19,9 @@ namespace kpx {
 // SIGINT, SIGTERM and SIGHUP, where they are at their default, remove the temporary files being
 // written before the process ends by them; after a successful write, temporary files of the
 // same name that a killed writer left (unlocked, unwritten for five minutes) are removed.
-// Returns an empty string on success, otherwise the system's reason ("File too large",
+// On failure the Error is ErrorKind::WriteFile with the system's reason ("File too large",
 // "No space left on device", "Permission denied", ...).
-QString save_bytes(const QString &path, const QByteArray &bytes);
+[[nodiscard]] Status save_bytes(const QString &path, const QByteArray &bytes);
 
 // True when `a` and `b` name the same existing file (same device and inode, following
 // symbolic links); false when either does not exist.

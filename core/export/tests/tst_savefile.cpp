@@ -37,7 +37,7 @@ QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t 
 {
     return testing::run_under_file_size_limit(limit, [&] {
         std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
-        return save_bytes(path, bytes);
+        return save_bytes(path, bytes).reason();
     });
 }
 
@@ -61,14 +61,14 @@ private slots:
 
     void writesAndReplacesKeepingPermissions()
     {
-        QVERIFY(save_bytes(path("new.ans"), "first").isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), "first").reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray("first"));
         const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path("new.ans"), chosen));
-        QVERIFY(save_bytes(path("new.ans"), "second, longer").isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), "second, longer").reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray("second, longer"));
         QCOMPARE(QFile::permissions(path("new.ans")) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
-        QVERIFY(save_bytes(path("new.ans"), QByteArray()).isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), QByteArray()).reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray());
         QCOMPARE(entries(), QStringList{"new.ans"});
     }
@@ -99,12 +99,12 @@ private slots:
     {
         for (const int length : {240, 245, 250, 255}) {
             const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".ans");
-            QVERIFY2(save_bytes(path(name), "x").isEmpty(), qPrintable(QString::number(length)));
+            QVERIFY2(save_bytes(path(name), "x").reason().isEmpty(), qPrintable(QString::number(length)));
             QCOMPARE(read_all(path(name)), QByteArray("x"));
             QVERIFY(QFile::remove(path(name)));
         }
         const QString accented = QString(120, QChar(0xE9)) + QStringLiteral(".ans");   // 245 bytes in UTF-8
-        QVERIFY(save_bytes(path(accented), "x").isEmpty());
+        QVERIFY(save_bytes(path(accented), "x").reason().isEmpty());
         QVERIFY(QFile::remove(path(accented)));
         write_all(path("private.ans"), "old");
         QVERIFY(QFile::setPermissions(path("private.ans"), QFile::ReadOwner | QFile::WriteOwner));
@@ -112,7 +112,7 @@ private slots:
         std::atomic<bool> done{false};
         QString answer;
         std::thread writer([&] {
-            answer = save_bytes(path("private.ans"), QByteArray(64 << 20, 'y'));
+            answer = save_bytes(path("private.ans"), QByteArray(64 << 20, 'y')).reason();
             done = true;
         });
         QList<mode_t> seen;
@@ -170,11 +170,11 @@ private slots:
         }
         const QStringList abandoned = temporaries();
         QCOMPARE(abandoned.size(), 1);
-        QVERIFY(save_bytes(path("out.ans"), "new").isEmpty());
+        QVERIFY(save_bytes(path("out.ans"), "new").ok());
         QCOMPARE(temporaries(), abandoned);   // too recent to be judged
         const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(abandoned.first())).constData(), longAgo, 0), 0);
-        QVERIFY(save_bytes(path("out.ans"), "newer").isEmpty());
+        QVERIFY(save_bytes(path("out.ans"), "newer").ok());
         QCOMPARE(entries(), QStringList{"out.ans"});
         QCOMPARE(read_all(path("out.ans")), QByteArray("newer"));
     }
@@ -202,7 +202,7 @@ private slots:
         const int held = ::open(QFile::encodeName(path("out.ans.kpx-held")).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);   // a writer at work
-        QVERIFY(save_bytes(path("out.ans"), "x").isEmpty());
+        QVERIFY(save_bytes(path("out.ans"), "x").ok());
         ::close(held);
         QStringList expected = kept + QStringList{"out.ans"};
         expected.sort();
@@ -238,9 +238,9 @@ private slots:
         const QString target = mountPoint + QStringLiteral("/out.pcb");
         write_all(target, "precious");
         // Over 64 KiB in one go, and what is left after a filler takes most of the room.
-        const QString first = save_bytes(target, QByteArray(200 * 1024, 'x'));
+        const QString first = save_bytes(target, QByteArray(200 * 1024, 'x')).reason();
         write_all(mountPoint + QStringLiteral("/filler"), QByteArray(60 * 1024, 'f'));
-        const QString second = save_bytes(target, QByteArray(8 * 1024, 'x'));
+        const QString second = save_bytes(target, QByteArray(8 * 1024, 'x')).reason();
         const QByteArray kept = read_all(target);
         const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QProcess::execute(QStringLiteral("umount"), {mountPoint});
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.ans"), QFile::ReadOwner | QFile::ReadUser));
         QVERIFY(QFile::link("loop", path("loop")));
         const QStringList before = entries();
-        QCOMPARE(save_bytes(path(name), "new"), reason);
+        QCOMPARE(save_bytes(path(name), "new").reason(), reason);
         QCOMPARE(entries(), before);
         QCOMPARE(read_all(path("locked.ans")), QByteArray("kept"));
         QDir(m_dir.path()).rmdir("folder");
@@ -281,13 +281,13 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkdir("real"));
         write_all(path("real/pic.ans"), "old");
         QVERIFY(QFile::link("real/pic.ans", path("link.ans")));
-        QVERIFY(save_bytes(path("link.ans"), "new").isEmpty());
+        QVERIFY(save_bytes(path("link.ans"), "new").reason().isEmpty());
         QVERIFY(QFileInfo(path("link.ans")).isSymLink());
         QCOMPARE(read_all(path("real/pic.ans")), QByteArray("new"));
         QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ans"});
         // A link to a file not yet there creates it.
         QVERIFY(QFile::link("real/later.ans", path("dangling.ans")));
-        QVERIFY(save_bytes(path("dangling.ans"), "made").isEmpty());
+        QVERIFY(save_bytes(path("dangling.ans"), "made").reason().isEmpty());
         QVERIFY(QFileInfo(path("dangling.ans")).isSymLink());
         QCOMPARE(read_all(path("real/later.ans")), QByteArray("made"));
         QFile::remove(path("real/pic.ans"));
@@ -300,7 +300,7 @@ private slots:
         write_all(path("a.ans"), "old");
         QCOMPARE(::link(QFile::encodeName(path("a.ans")).constData(), QFile::encodeName(path("b.ans")).constData()), 0);
         QVERIFY(same_file(path("a.ans"), path("b.ans")));
-        QVERIFY(save_bytes(path("a.ans"), "new").isEmpty());
+        QVERIFY(save_bytes(path("a.ans"), "new").reason().isEmpty());
         QCOMPARE(read_all(path("a.ans")), QByteArray("new"));
         QCOMPARE(read_all(path("b.ans")), QByteArray("old"));
         QVERIFY(!same_file(path("a.ans"), path("b.ans")));
@@ -308,8 +308,8 @@ private slots:
 
     void devicesWrittenInPlace()
     {
-        QVERIFY(save_bytes(QStringLiteral("/dev/null"), "anything").isEmpty());
-        QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything"), QStringLiteral("No space left on device"));
+        QVERIFY(save_bytes(QStringLiteral("/dev/null"), "anything").reason().isEmpty());
+        QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything").reason(), QStringLiteral("No space left on device"));
         QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
         QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
     }
