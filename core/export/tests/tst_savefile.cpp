@@ -155,7 +155,7 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);   // as a program starts
-            for (;;) save_bytes(path("out.ans"), big);
+            for (;;) (void)save_bytes(path("out.ans"), big);
         }
         auto temporaries = [this] { return entries().filter(QStringLiteral("out.ans.kpx-")); };
         for (int i = 0; i < 20000 && temporaries().isEmpty(); ++i) ::usleep(500);
