@@ -35,6 +35,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <vector>
@@ -607,27 +608,33 @@ void print_best_vs_floyd(const std::vector<Photo> &photos, const Scores &s)
     }
 }
 
-// Best on an 80 x 48 canvas (the picture scaled to it), paired: the fastest of three runs, and
-// the downgraded cells of the 78 x 46 result.
+// Best on an 80 x 48 canvas (the picture scaled to it), paired: the processor time and the wall
+// time, each the least of three runs, and the downgraded cells of the 78 x 46 result.
 void print_speed(const std::vector<Photo> &photos)
 {
-    double worst = 0, sum = 0;
+    double worstCpu = 0, sumCpu = 0, worstWall = 0, sumWall = 0;
     int downgrades = 0;
     for (const Photo &p : photos) {
         const QImage canvas = p.scaled.scaled(80, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        double ms = 1e9;
+        double cpu = 1e9, wall = 1e9;
         for (int r = 0; r < 3; ++r) {
             QElapsedTimer timer;
             timer.start();
+            const std::clock_t c0 = std::clock();
             const QImage out = reduce_to_console(canvas, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning);
-            ms = std::min(ms, timer.nsecsElapsed() / 1e6);
+            cpu = std::min(cpu, double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+            wall = std::min(wall, timer.nsecsElapsed() / 1e6);
         }
-        worst = std::max(worst, ms);
-        sum += ms;
+        worstCpu = std::max(worstCpu, cpu);
+        sumCpu += cpu;
+        worstWall = std::max(worstWall, wall);
+        sumWall += wall;
         downgrades += paired_conflicts(reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning));
     }
-    std::printf("\nBest, paired, 80 x 48: mean %.1f ms, slowest %.1f ms (fastest of 3 runs each); "
-                "downgraded cells over all pictures: %d\n", sum / double(photos.size()), worst, downgrades);
+    const double n = double(photos.size());
+    std::printf("\nBest, paired, 80 x 48 (least of 3 runs each): processor time mean %.1f ms, slowest %.1f ms; "
+                "wall time mean %.1f ms, slowest %.1f ms; downgraded cells over all pictures: %d\n",
+                sumCpu / n, worstCpu, sumWall / n, worstWall, downgrades);
 }
 
 // The contact sheet: per picture a row original | Floyd-Steinberg | Best (both paired, through

@@ -31,30 +31,29 @@ std::vector<float> pixel_kernel(double spread)
 }
 
 // The 2-D taps of one channel at radius r (zero where its Gaussians do not reach).
-std::vector<float> channel_taps(const std::vector<std::pair<double, std::vector<float>>> &parts, int r)
+std::vector<float> channel_taps(const std::vector<KernelPart> &parts, int r)
 {
     const int side = 2 * r + 1;
     std::vector<float> t(size_t(side) * size_t(side), 0.0f);
-    for (const auto &[weight, k] : parts) {
+    for (const KernelPart &part : parts) {
+        const std::vector<float> &k = part.taps;
         const int kr = int(k.size() / 2);
         for (int dy = -kr; dy <= kr; ++dy)
             for (int dx = -kr; dx <= kr; ++dx)
-                t[size_t(dy + r) * size_t(side) + size_t(dx + r)] += float(weight) * k[size_t(dy + kr)] * k[size_t(dx + kr)];
+                t[size_t(dy + r) * size_t(side) + size_t(dx + r)] += part.weight * k[size_t(dy + kr)] * k[size_t(dx + kr)];
     }
     return t;
 }
 
-KernelSet kernel_set(const std::array<std::vector<std::pair<double, std::vector<float>>>, 3> &parts, float weight)
+KernelSet kernel_set(const std::array<std::vector<KernelPart>, 3> &parts, float weight)
 {
     KernelSet k;
     k.weight = weight;
+    k.parts = parts;
+    k.channels = parts[1].empty() && parts[2].empty() ? 1 : 3;
     for (size_t c = 0; c < 3; ++c)
-        for (const auto &part : parts[c]) k.radius[c] = std::max(k.radius[c], int(part.second.size() / 2));
-    k.reach = *std::max_element(k.radius.begin(), k.radius.end());
-    for (size_t c = 0; c < 3; ++c) {
-        k.taps[c] = channel_taps(parts[c], k.radius[c]);
-        k.wide[c] = channel_taps(parts[c], k.reach);
-    }
+        for (const KernelPart &part : parts[c]) k.reach = std::max(k.reach, int(part.taps.size() / 2));
+    for (size_t c = 0; c < 3; ++c) k.wide[c] = channel_taps(parts[c], k.reach);
     return k;
 }
 
@@ -74,12 +73,12 @@ std::array<std::array<double, 3>, 3> overlap(const KernelSet &k, int dy)
 
 EyeModel build_model(const EyeSettings &e)
 {
-    std::array<std::vector<std::pair<double, std::vector<float>>>, 3> eye, far;
+    std::array<std::vector<KernelPart>, 3> eye, far;
     for (size_t c = 0; c < 3; ++c)
         for (const SpreadGaussian &g : opponent_channels()[c].kernel) {
             if (g.spread > 2.0) continue;
-            eye[c].push_back({g.weight, pixel_kernel(g.spread * e.pixelsPerDegree)});
-            if (c == 0) far[c].push_back({g.weight, pixel_kernel(g.spread * e.farPixelsPerDegree)});
+            eye[c].push_back({float(g.weight), pixel_kernel(g.spread * e.pixelsPerDegree)});
+            if (c == 0) far[c].push_back({float(g.weight), pixel_kernel(g.spread * e.farPixelsPerDegree)});
         }
     EyeModel m;
     m.views.push_back(kernel_set(eye, 1.0f));
@@ -101,23 +100,52 @@ EyeModel build_model(const EyeSettings &e)
 
 } // namespace
 
+namespace {
+
+// `in` blurred with one separable part along x and then y, added to `out` times the part's
+// weight; `mass` gets the weight of the taps that fall inside the picture.
+void add_part(const KernelPart &part, const std::vector<float> &in, int w, int h, std::vector<float> &out,
+              std::vector<float> &mass)
+{
+    const int r = int(part.taps.size() / 2);
+    const float *k = part.taps.data() + r;
+    auto inside = [&](int i, int n) {
+        float s = 0;
+        for (int d = std::max(-r, -i); d <= std::min(r, n - 1 - i); ++d) s += k[d];
+        return s;
+    };
+    std::vector<float> across(in.size()), xMass(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) xMass[size_t(x)] = inside(x, w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float s = 0;
+            for (int d = std::max(-r, -x); d <= std::min(r, w - 1 - x); ++d) s += k[d] * in[size_t(y * w + x + d)];
+            across[size_t(y * w + x)] = s;
+        }
+    for (int y = 0; y < h; ++y) {
+        const float yMass = inside(y, h);
+        for (int x = 0; x < w; ++x) {
+            float s = 0;
+            for (int d = std::max(-r, -y); d <= std::min(r, h - 1 - y); ++d) s += k[d] * across[size_t((y + d) * w + x)];
+            out[size_t(y * w + x)] += part.weight * s;
+            mass[size_t(y * w + x)] += part.weight * xMass[size_t(x)] * yMass;
+        }
+    }
+}
+
+} // namespace
+
 Planes KernelSet::blur(const Planes &in, int w, int h, bool normalise) const
 {
     Planes out;
+    const size_t n = size_t(w) * size_t(h);
     for (size_t c = 0; c < 3; ++c) {
-        out[c].assign(size_t(w) * size_t(h), 0.0f);
-        const int r = radius[c], side = 2 * r + 1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float s = 0, weight = 0;
-                for (int py = std::max(0, y - r); py <= std::min(h - 1, y + r); ++py)
-                    for (int px = std::max(0, x - r); px <= std::min(w - 1, x + r); ++px) {
-                        const float k = taps[c][size_t(py - y + r) * size_t(side) + size_t(px - x + r)];
-                        s += k * in[c][size_t(py) * size_t(w) + size_t(px)];
-                        weight += k;
-                    }
-                out[c][size_t(y) * size_t(w) + size_t(x)] = normalise && weight > 0 ? s / weight : s;
-            }
+        out[c].assign(n, 0.0f);
+        std::vector<float> mass(n, 0.0f);
+        for (const KernelPart &part : parts[c]) add_part(part, in[c], w, h, out[c], mass);
+        if (normalise)
+            for (size_t q = 0; q < n; ++q)
+                if (mass[q] > 0) out[c][q] /= mass[q];
     }
     return out;
 }

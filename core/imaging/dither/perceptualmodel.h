@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace kpx::dither_detail {
@@ -45,14 +46,21 @@ struct Sym {
 
 using Planes = std::array<std::vector<float>, 3>;
 
+// One Gaussian of a channel's kernel on canvas pixels, separable: weight * taps(x) taps(y).
+struct KernelPart {
+    float weight;
+    std::vector<float> taps;   // 2 radius + 1
+};
+
 // Kernels of the three channels on canvas pixels: each pixel a square of light, the result
-// seen over the whole square.
+// seen over the whole square. A view that judges luminance alone has no parts for the other
+// two channels (`channels` is 1).
 struct KernelSet {
     float weight = 1.0f;                      // the share of the objective
-    std::array<int, 3> radius{};
-    std::array<std::vector<float>, 3> taps;   // (2 radius + 1)^2, row by row
-    int reach = 0;                            // the largest radius
-    std::array<std::vector<float>, 3> wide;   // the same taps, all at radius `reach`
+    size_t channels = 3;
+    std::array<std::vector<KernelPart>, 3> parts;
+    int reach = 0;                            // the largest radius of any part
+    std::array<std::vector<float>, 3> wide;   // each channel's 2-D taps at radius `reach`, row by row
 
     // Each channel blurred; with `normalise` the weights falling outside the picture are made
     // up by the inside ones.
