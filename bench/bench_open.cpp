@@ -119,7 +119,7 @@ private slots:
         report_cpu_time("open 40 megapixels fitted", [this] { load_picture(m_bigJpeg, Placement::FitToArea); });
         QBENCHMARK {
             const LoadedPicture picture = load_picture(m_bigJpeg, Placement::FitToArea);
-            QVERIFY2(picture.ok(), qPrintable(picture.error));
+            QVERIFY2(picture.ok(), qPrintable(picture.reason()));
         }
     }
 

@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, path);
         QBENCHMARK {
             const LoadedPicture picture = load_picture(path);
-            QVERIFY(picture.ok() || !picture.error.isEmpty());
+            QVERIFY(picture.ok() || !picture.reason().isEmpty());
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "core/help/version.h"
 #include "core/imaging/dither.h"
 #include "core/imaging/pictureloader.h"
+#include "core/report/messages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -254,11 +255,11 @@ struct Target {
 };
 
 // OUTPUT "-" is standard output; anything else a file, written whole or not at all.
-QString write_output(const QString &output, const QByteArray &bytes)
+Status write_output(const QString &output, const QByteArray &bytes)
 {
     if (output != QLatin1String("-")) return save_bytes(output, bytes);
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return Error{ErrorKind::WriteFile, QStringLiteral("standard output"), QString::fromLocal8Bit(std::strerror(errno))};
     return {};
 }
 
@@ -284,8 +285,8 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
     // The same loader and scaler as the program's Open/Import.
     const LoadedPicture picture = load_picture(input, r.fit ? Placement::FitToArea : Placement::NaturalSize);
-    if (!picture.ok()) return failed(ExitInput, QStringLiteral("%1: %2").arg(input, picture.error));
-    const QImage &image = picture.image;
+    if (!picture.ok()) return failed(ExitInput, error_line(picture.error()));
+    const QImage &image = picture.value();
 
     Canvas canvas;
     canvas.setBackgroundColor(console_rgb(r.background));
@@ -316,9 +317,8 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
                                                        "nothing written; --dither reduces the picture to them)")
                                             .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output)
                                             .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (const QString error = write_output(output, result.bytes); !error.isEmpty())
-        return failed(ExitWrite, QStringLiteral("%1: cannot write: %2")
-                                     .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output, error));
+    if (const Status written = write_output(output, result.bytes); !written.ok())
+        return failed(ExitWrite, error_line(written.error()));
     // The formats that go on past a foreign pixel show it in the colour before it: say so,
     // and how to avoid it, without changing what was written.
     if (const int foreign = foreign_pixel_count(canvas); foreign > 0)
@@ -328,8 +328,8 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
                                foreign == 1 ? QStringLiteral("1 pixel is") : QStringLiteral("%1 pixels are").arg(foreign),
                                foreign == 1 ? QStringLiteral("shows") : QStringLiteral("each shows"));
     if (result.downgrades > 0 && target.reportsDowngrades())
-        o.messages += QStringLiteral("%1Warning -- %2 partial color downgrade(s). --dither with --paired avoids them.")
-                          .arg(r.outDir.isEmpty() ? QString() : output + QStringLiteral(": ")).arg(result.downgrades);
+        o.messages += (r.outDir.isEmpty() ? QString() : output + QStringLiteral(": "))
+                      + downgrade_warning(result.downgrades, DowngradeWarning::Terminal);
     return o;
 }
 

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const kpx::LoadedPicture picture = kpx::decode_picture(buffer, {}, kpx::Placement::NaturalSize);
     if (!picture.ok()) return 0;
     kpx::Canvas canvas;
-    canvas.setBasePicture(picture.image);
+    canvas.setBasePicture(picture.value());
     for (const auto &info : kpx::export_formats()) (void)kpx::write_export(info.format, canvas);
     (void)kpx::paired_downgrade_check(canvas);
     return 0;

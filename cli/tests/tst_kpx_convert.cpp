@@ -142,15 +142,15 @@ void TestKpxConvert::readsMetafiles()
     // Our own metafile: 40 x 30 of red with a light green square, no outlines.
     const QString wmf = qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/fixtures/square.wmf";
     const LoadedPicture picture = load_picture(wmf);
-    QVERIFY2(picture.ok(), qPrintable(picture.error));
-    QCOMPARE(picture.image.size(), QSize(40, 30));
-    QCOMPARE(picture.image.pixel(0, 0), console_rgb(4));
-    QCOMPARE(picture.image.pixel(10, 10), console_rgb(10));
-    QCOMPARE(picture.image.pixel(39, 29), console_rgb(4));
+    QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+    QCOMPARE(picture.value().size(), QSize(40, 30));
+    QCOMPARE(picture.value().pixel(0, 0), console_rgb(4));
+    QCOMPARE(picture.value().pixel(10, 10), console_rgb(10));
+    QCOMPARE(picture.value().pixel(39, 29), console_rgb(4));
 
     QCOMPARE(run({"--check", wmf}).out, QByteArray("reduction_needed=no\npaired_downgrades=0\n"));
     QCOMPARE(run({"--background", "1", "--format", "pcb23", wmf, path("square.pcb")}).exitCode, 0);
-    QCOMPARE(read_all(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.image, 1)).bytes);
+    QCOMPARE(read_all(path("square.pcb")), write_export(ExportFormat::Pcb23, canvasOf(picture.value(), 1)).bytes);
 }
 
 void TestKpxConvert::invalidColorWritesNothing()

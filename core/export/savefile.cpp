@@ -130,7 +130,8 @@ int create_temporary(const QByteArray &path, QByteArray &name, int &error)
 
 } // namespace
 
-QString save_bytes(const QString &path, const QByteArray &bytes)
+// The write itself: empty, or the system's reason.
+static QString write_whole(const QString &path, const QByteArray &bytes)
 {
     // A file size limit (ulimit -f) makes a write fail with "File too large" rather than end
     // the process before it can remove its temporary file and say why.
@@ -197,7 +198,8 @@ bool same_file(const QString &a, const QString &b)
 
 #else
 
-QString save_bytes(const QString &path, const QByteArray &bytes)
+// The write itself: empty, or the system's reason.
+static QString write_whole(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
@@ -224,5 +226,12 @@ bool same_file(const QString &a, const QString &b)
 }
 
 #endif
+
+Status save_bytes(const QString &path, const QByteArray &bytes)
+{
+    const QString reason = write_whole(path, bytes);
+    if (reason.isEmpty()) return {};
+    return Error{ErrorKind::WriteFile, path, reason};
+}
 
 } // namespace kpx

@@ -3,6 +3,8 @@
 // already stood under that name.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,9 @@ namespace kpx {
 // temporary file is gone. A symbolic link stays a link and its target is replaced (a hard link
 // is broken: the name gets a new file). An existing file keeps its permissions. A device or
 // pipe, which has nothing to lose, is written directly.
-// Returns an empty string on success, otherwise the system's reason ("File too large",
+// On failure the Error is ErrorKind::WriteFile with the system's reason ("File too large",
 // "No space left on device", "Permission denied", ...).
-QString save_bytes(const QString &path, const QByteArray &bytes);
+[[nodiscard]] Status save_bytes(const QString &path, const QByteArray &bytes);
 
 // True when `a` and `b` name the same existing file (same device and inode, following
 // symbolic links); false when either does not exist.

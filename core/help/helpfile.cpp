@@ -45,27 +45,16 @@ const HelpTopic *HelpFile::contents() const
     return m_topics.isEmpty() ? nullptr : &m_topics.first();
 }
 
-std::optional<HelpFile> load_help_file(const QString &path, QString *reason)
+Result<HelpFile> load_help_file(const QString &path)
 {
+    const auto failed = [&path](const QString &reason) { return Error{ErrorKind::ReadHelp, path, reason}; };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *reason = f.errorString();
-        return std::nullopt;
-    }
+    if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
     const QByteArray bytes = f.read(kMaxHelpFileSize + 1);
-    if (f.error() != QFileDevice::NoError) {
-        *reason = f.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > kMaxHelpFileSize) {
-        *reason = QStringLiteral("the file is too large to be a help file");
-        return std::nullopt;
-    }
+    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
+    if (bytes.size() > kMaxHelpFileSize) return failed(QStringLiteral("the file is too large to be a help file"));
     HelpFile file = HelpFile::parse(bytes);
-    if (file.topics().isEmpty()) {
-        *reason = QStringLiteral("the file holds no help topics");
-        return std::nullopt;
-    }
+    if (file.topics().isEmpty()) return failed(QStringLiteral("the file holds no help topics"));
     return file;
 }
 

@@ -12,6 +12,8 @@
 // HTML. Topic 0 is the contents; a link "#<number>" leads to another topic.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,9 +45,9 @@ private:
 // A help file larger than this is not ours.
 inline constexpr qint64 kMaxHelpFileSize = 8 * 1024 * 1024;
 
-// Reads and parses the help file. On failure returns nothing and puts the reason (a
-// sentence without its final full stop) into *reason.
-std::optional<HelpFile> load_help_file(const QString &path, QString *reason);
+// Reads and parses the help file. On failure an ErrorKind::ReadHelp error whose reason is a
+// sentence without its final full stop.
+Result<HelpFile> load_help_file(const QString &path);
 
 // The context number a link leads to ("#3000" gives 3000); nothing for other links.
 std::optional<int> help_link_context(const QString &href);

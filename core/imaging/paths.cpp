@@ -62,12 +62,12 @@ QString extension_of(const QString &path)
     return dot > start ? path.mid(dot + 1) : QString();
 }
 
-QString folder_read_error(const QString &folder)
+Status folder_readable(const QString &folder)
 {
     std::error_code error;
     std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
     if (!error) return {};
-    return QString::fromLocal8Bit(error.message());
+    return Error{ErrorKind::ListFolder, folder, QString::fromLocal8Bit(error.message())};
 }
 
 } // namespace kpx

@@ -2,6 +2,8 @@
 // Path text as the file dialogs and commands show and propose it.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QString>
 
 namespace kpx {
@@ -23,7 +25,8 @@ QString with_extension(const QString &path, const QString &extension);
 // The extension of `path` without its dot, as written; empty when it has none.
 QString extension_of(const QString &path);
 
-// The system's reason why the folder cannot be listed; empty when it can.
-QString folder_read_error(const QString &folder);
+// Whether the folder can be listed; an ErrorKind::ListFolder error with the system's reason
+// when it cannot.
+Status folder_readable(const QString &folder);
 
 } // namespace kpx

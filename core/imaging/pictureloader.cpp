@@ -34,6 +34,8 @@ const char kLoadCancelled[] = "Loading was cancelled.";
 
 namespace {
 
+LoadedPicture failure(const QString &reason) { return Error{ErrorKind::OpenPicture, {}, reason}; }
+
 using namespace std::chrono;
 
 QString &reader_program()
@@ -193,22 +195,22 @@ LoadedPicture read_reply(Reader &reader, const std::atomic<bool> *cancel, Reader
     const auto deadline = steady_clock::now() + seconds(reader::kWallSeconds + 5);
     reader::Reply reply;
     got = reader.receive(&reply, sizeof reply, deadline, cancel);
-    if (got != Reader::Got::All) return {};
+    if (got != Reader::Got::All) return QImage();
     QByteArray message(qsizetype(std::min(reply.messageBytes, reader::kMessageLimit)), Qt::Uninitialized);
     const std::uint64_t expected = std::uint64_t(reply.width) * reply.height * 4;
     if (reply.magic != reader::kMagic || reply.messageBytes > reader::kMessageLimit
         || (reply.outcome == reader::Outcome::Decoded && (reply.pixelBytes != expected || expected == 0
                                                           || expected > std::uint64_t(kPictureByteBudget)))) {
         got = Reader::Got::Broken;
-        return {};
+        return QImage();
     }
-    if ((got = reader.receive(message.data(), std::size_t(message.size()), deadline, cancel)) != Reader::Got::All) return {};
-    if (reply.outcome != reader::Outcome::Decoded) return {{}, reply_failure(reply, message)};
+    if ((got = reader.receive(message.data(), std::size_t(message.size()), deadline, cancel)) != Reader::Got::All) return QImage();
+    if (reply.outcome != reader::Outcome::Decoded) return failure(reply_failure(reply, message));
     QImage image(int(reply.width), int(reply.height), reply.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) return {{}, QStringLiteral("There is not enough memory for the picture.")};
+    if (image.isNull()) return failure(QStringLiteral("There is not enough memory for the picture."));
     got = reader.receive(image.bits(), std::size_t(expected), deadline, cancel);
-    if (got != Reader::Got::All) return {};
-    return {image, {}};
+    if (got != Reader::Got::All) return QImage();
+    return image;
 }
 
 // Hands the open file to a reader and waits for the picture.
@@ -223,21 +225,21 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!reader->running()) {
             if (const QString error = reader->start(); !error.isEmpty())
-                return {{}, QStringLiteral("The picture reader (%1) cannot start: %2.").arg(picture_reader(), error)};
+                return failure(QStringLiteral("The picture reader (%1) cannot start: %2.").arg(picture_reader(), error));
         }
         if (reader->send(fileFd, request)) break;
         reader->stop();
-        if (attempt == 1) return {{}, QStringLiteral("The picture reader (%1) cannot start.").arg(picture_reader())};
+        if (attempt == 1) return failure(QStringLiteral("The picture reader (%1) cannot start.").arg(picture_reader()));
     }
     Reader::Got got = Reader::Got::All;
     LoadedPicture picture = read_reply(*reader, cancel, got);
     switch (got) {
     case Reader::Got::All: pool().give_back(std::move(reader)); return picture;
-    case Reader::Got::Cancelled: return {{}, QString::fromLatin1(kLoadCancelled)};
-    case Reader::Got::TimedOut: return {{}, QStringLiteral("The picture takes too long to decode.")};
+    case Reader::Got::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
+    case Reader::Got::TimedOut: return failure(QStringLiteral("The picture takes too long to decode."));
     case Reader::Got::Broken: break;
     }
-    return {{}, QStringLiteral("The picture reader stopped unexpectedly on this file.")};
+    return failure(QStringLiteral("The picture reader stopped unexpectedly on this file."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,9 +249,9 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
 
 LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind)
 {
-    if (size == 0) return {{}, QStringLiteral("The file is empty.")};
-    if (size > console::kMaxConsoleFileSize) return {{}, QStringLiteral("The file is too large for a console screen.")};
-    return {console::read_console_picture(bytes, kind), {}};
+    if (size == 0) return failure(QStringLiteral("The file is empty."));
+    if (size > console::kMaxConsoleFileSize) return failure(QStringLiteral("The file is too large for a console screen."));
+    return console::read_console_picture(bytes, kind);
 }
 
 // The screen in the open regular file `fd`.
@@ -261,7 +263,7 @@ LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done), done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {{}, QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        if (n < 0) return failure(QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
         if (n == 0) break;
         done += n;
     }
@@ -283,23 +285,33 @@ QString picture_reader()
     return program.isEmpty() ? find_program_file(ProgramFileKind::Helper, QStringLiteral("kpx-read")) : program;
 }
 
-LoadedPicture load_picture(const QString &path, Placement placement, const std::atomic<bool> *cancel)
+// load_picture without the file's name in its error.
+static LoadedPicture load_file(const QString &path, Placement placement, const std::atomic<bool> *cancel)
 {
     // Opened without waiting (a FIFO would block here), then judged by what was opened.
     const Fd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {{}, QStringLiteral("The file does not exist.")};
-        return {{}, QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        if (errno == ENOENT || errno == ENOTDIR) return failure(QStringLiteral("The file does not exist."));
+        return failure(QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat st;
     if (fstat(file.fd, &st) != 0)
-        return {{}, QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
-    if (S_ISDIR(st.st_mode)) return {{}, QStringLiteral("This is a folder, not a picture file.")};
-    if (!S_ISREG(st.st_mode)) return {{}, QStringLiteral("This is not a regular file.")};
+        return failure(QStringLiteral("The file cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (S_ISDIR(st.st_mode)) return failure(QStringLiteral("This is a folder, not a picture file."));
+    if (!S_ISREG(st.st_mode)) return failure(QStringLiteral("This is not a regular file."));
     if (const std::optional<console::FileKind> kind = console::file_kind_for(path))
         return load_console_screen(file.fd, st.st_size, *kind);
-    if (st.st_size == 0) return {{}, QStringLiteral("The file is empty.")};
+    if (st.st_size == 0) return failure(QStringLiteral("The file is empty."));
     return read_in_reader(file.fd, QFileInfo(path).suffix(), placement, cancel);
+}
+
+LoadedPicture load_picture(const QString &path, Placement placement, const std::atomic<bool> *cancel)
+{
+    LoadedPicture picture = load_file(path, placement, cancel);
+    if (picture.ok()) return picture;
+    Error error = picture.error();
+    error.file = path;
+    return error;
 }
 
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Placement placement,
@@ -308,8 +320,8 @@ LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Pla
     if (const std::optional<console::FileKind> kind =
             console::file_kind_for(hint.contains(QLatin1Char('.')) ? hint : QStringLiteral("x.") + hint))
         return console_screen_picture(data, data.size(), *kind);
-    if (data.isEmpty()) return {{}, QStringLiteral("The file is empty.")};
-    if (data.size() > kPictureByteBudget) return {{}, QStringLiteral("The file is too large.")};
+    if (data.isEmpty()) return failure(QStringLiteral("The file is empty."));
+    if (data.size() > kPictureByteBudget) return failure(QStringLiteral("The file is too large."));
     // The bytes go to the reader as a file in memory, the same way as a file from the disk.
     const Fd file(memfd_create("kpx-picture", MFD_CLOEXEC));
     qsizetype done = 0;
@@ -319,7 +331,7 @@ LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Pla
         done += n;
     }
     if (file.fd < 0 || done != data.size() || ::lseek(file.fd, 0, SEEK_SET) != 0)
-        return {{}, QStringLiteral("The picture cannot be passed to its reader (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        return failure(QStringLiteral("The picture cannot be passed to its reader (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
     const QString format = hint.contains(QLatin1Char('.')) ? QFileInfo(hint).suffix() : hint;
     return read_in_reader(file.fd, format, placement, cancel);
 }

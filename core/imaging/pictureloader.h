@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/imaging/picturebudget.h"
+#include "core/report/error.h"
 
 #include <QImage>
 #include <QString>
@@ -13,11 +14,9 @@
 
 namespace kpx {
 
-struct LoadedPicture {
-    QImage image;     // null on failure; Format_RGB32 or Format_ARGB32
-    QString error;    // one line for the user when image is null
-    bool ok() const { return !image.isNull(); }
-};
+// The picture (Format_RGB32 or Format_ARGB32), or an ErrorKind::OpenPicture error whose
+// reason is one line for the user; a cancelled load is ErrorKind::Cancelled.
+using LoadedPicture = Result<QImage>;
 
 // Decodes the file at `path`. Every picture is decoded by kpx-read, a process of its own with
 // little time, memory and access (see core/imaging/reader): whatever a hostile or broken file
@@ -37,7 +36,8 @@ struct LoadedPicture {
 enum class Placement { NaturalSize, FitToArea };
 // Safe to call from several threads at once: each call takes a reader of its own (started the
 // first time, kept for the next call), so a batch runs one reader per thread. Setting
-// `*cancel` from another thread stops the load at once with the message kLoadCancelled.
+// `*cancel` from another thread stops the load at once with ErrorKind::Cancelled (reason
+// kLoadCancelled). A failure of load_picture names `path` as its file.
 LoadedPicture load_picture(const QString &path, Placement placement = Placement::NaturalSize,
                            const std::atomic<bool> *cancel = nullptr);
 // The same for bytes already in memory (the clipboard, tests); `hint` is a file name or
@@ -45,7 +45,7 @@ LoadedPicture load_picture(const QString &path, Placement placement = Placement:
 LoadedPicture load_picture_data(const QByteArray &data, const QString &hint = {},
                                 Placement placement = Placement::NaturalSize,
                                 const std::atomic<bool> *cancel = nullptr);
-// The message of a load stopped through `cancel`.
+// The reason of a load stopped through `cancel`.
 extern const char kLoadCancelled[];
 
 // The formats Qt's readers offer on this machine, as lower-case file name extensions.

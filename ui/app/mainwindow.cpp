@@ -317,7 +317,7 @@ QString dropped_file(const QMimeData *mime)
 // Picture data of a drop (a picture dragged out of a browser), decoded by the picture reader.
 QImage dropped_picture(QWidget *parent, const QMimeData *mime)
 {
-    return load_mime_picture(parent, mime, false).image;
+    return load_mime_picture(parent, mime, false).value();
 }
 
 bool has_picture(const QMimeData *mime)

@@ -91,11 +91,9 @@ HelpWindow *current_help_window() { return g_window; }
 
 HelpWindow *show_help(QWidget *from, int context)
 {
-    QString reason;
-    const std::optional<HelpFile> file = load_help_file(g_helpFile, &reason);
-    if (!file) {
-        show_message(from, QStringLiteral("Help is not available: the help file \"%1\" could not be read (%2).")
-                               .arg(g_helpFile, reason));
+    const Result<HelpFile> file = load_help_file(g_helpFile);
+    if (!file.ok()) {
+        show_error(from, file.error());
         return nullptr;
     }
     // The help window belongs to the window that asked for it, so a modal dialog does not

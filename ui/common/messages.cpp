@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/common/messages.h"
 
+#include "core/report/messages.h"
+
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,6 +53,20 @@ void show_message(QWidget *parent, const QString &text)
     box.setObjectName(QStringLiteral("kpxMessage"));
     make_wide_enough(box);
     box.exec();
+}
+
+void show_error(QWidget *parent, const Error &error, const QString &next)
+{
+    if (error.what == ErrorKind::Cancelled) return;
+    show_message(parent, next.isEmpty() ? error_text(error) : error_text(error) + QLatin1Char(' ') + next);
+}
+
+bool ask_yes_no(QWidget *parent, const QString &text, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox ask(QMessageBox::Question, QString::fromLatin1(kAppTitle), text, QMessageBox::Yes | QMessageBox::No, parent);
+    ask.setObjectName(QStringLiteral("kpxQuestion"));
+    if (defaultButton != QMessageBox::NoButton) ask.setDefaultButton(defaultButton);
+    return ask.exec() == QMessageBox::Yes;
 }
 
 ReduceChoice ask_reduce_first(QWidget *parent, int pixels)

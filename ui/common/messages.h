@@ -2,6 +2,9 @@
 // The program's message box: the text, one OK button, the program's title.
 #pragma once
 
+#include "core/report/error.h"
+
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -11,6 +14,14 @@ namespace kpx {
 inline constexpr char kAppTitle[] = "KPX";
 
 void show_message(QWidget *parent, const QString &text);
+
+// The one way the program reports an Error: its text (error_text) in the message box above,
+// followed by `next` (what the user can do now) when given. A cancelled action shows nothing.
+void show_error(QWidget *parent, const Error &error, const QString &next = {});
+
+// A question answered Yes or No (Escape and the close button say No); true for Yes.
+// `defaultButton` is the button Enter presses, or NoButton to leave it to the box.
+bool ask_yes_no(QWidget *parent, const QString &text, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The question before work would be dropped (New, Open/Import, Exit, closing the window):
 // "Save As...", "Discard" or "Cancel"; Escape and the close button cancel.

@@ -39,7 +39,7 @@ LoadedPicture load_in_background(QWidget *parent, const QString &name,
                                  const std::function<LoadedPicture(const std::atomic<bool> *cancel)> &load)
 {
     std::atomic<bool> cancel{false}, done{false};
-    LoadedPicture result;
+    LoadedPicture result = QImage();
     std::thread worker([&] {
         result = load(&cancel);
         done = true;
@@ -70,13 +70,13 @@ LoadedPicture load_picture_file(QWidget *parent, const QString &path, Placement 
 
 LoadedPicture load_mime_picture(QWidget *parent, const QMimeData *mime, bool ownData)
 {
-    if (!mime) return {};
-    if (ownData && mime->hasImage()) return {qvariant_cast<QImage>(mime->imageData()), {}};
+    if (!mime) return QImage();
+    if (ownData && mime->hasImage()) return qvariant_cast<QImage>(mime->imageData());
     // A picture offered only as an image object is asked for as PNG: another program's owner
     // sends its bytes.
     QStringList formats = mime->formats().filter(QRegularExpression(QStringLiteral("^image/")));
     if (mime->hasImage() && !formats.contains(QLatin1String("image/png"))) formats << QStringLiteral("image/png");
-    LoadedPicture last;
+    LoadedPicture last = QImage();
     bool tried = false;
     for (const QString &format : std::as_const(formats)) {
         const QByteArray data = mime->data(format);
@@ -88,10 +88,10 @@ LoadedPicture load_mime_picture(QWidget *parent, const QMimeData *mime, bool own
         if (last.ok() || load_cancelled(last)) return last;
     }
     // No bytes at all: an image object made inside this program (there is nothing to decode).
-    if (!tried && mime->hasImage()) return {qvariant_cast<QImage>(mime->imageData()), {}};
+    if (!tried && mime->hasImage()) return qvariant_cast<QImage>(mime->imageData());
     return last;
 }
 
-bool load_cancelled(const LoadedPicture &picture) { return picture.error == QLatin1String(kLoadCancelled); }
+bool load_cancelled(const LoadedPicture &picture) { return picture.cancelled(); }
 
 } // namespace kpx

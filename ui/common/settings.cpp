@@ -6,6 +6,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/settingsvalues.h"
 #include "core/export/savefile.h"
+#include "core/report/messages.h"
 #include "core/install/programfiles.h"
 
 #include <QCoreApplication>
@@ -67,51 +68,34 @@ const std::function<void()> *follow_up(const SettingsBinding &b, SettingKey key)
     }
 }
 
-// The file as a document, or why it is not read. Only a regular file is opened, and without
-// waiting: a named pipe or a device under the name must not hold up the start.
-struct ReadDocument {
-    IniFile doc;
-    QString refused;   // empty when read (or when there is no file)
-};
-
-ReadDocument read_document(const QString &path)
+// The file as a document, or why it is not read (no file is an empty document). Only a
+// regular file is opened, and without waiting: a named pipe or a device under the name must
+// not hold up the start.
+Result<IniFile> read_document(const QString &path)
 {
-    ReadDocument out;
+    const auto refused = [&path](ErrorKind what, const QString &reason = {}) { return Error{what, path, reason}; };
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT)
-            out.refused = QStringLiteral("%1 cannot be read (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return out;
+        if (errno != ENOENT) return refused(ErrorKind::ReadSettings, QString::fromLocal8Bit(std::strerror(errno)));
+        return IniFile();
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        out.refused = QStringLiteral("%1 is not a regular file").arg(path);
-        return out;
+        return refused(ErrorKind::SettingsNotRegular);
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        out.refused = QStringLiteral("%1 cannot be read (%2)").arg(path, file.errorString());
-        return out;
+        return refused(ErrorKind::ReadSettings, file.errorString());
     }
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
-    if (bytes.size() > kMaxSettingsFileSize) {
-        out.refused = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxSettingsFileSize);
-        return out;
-    }
+    if (bytes.size() > kMaxSettingsFileSize) return refused(ErrorKind::SettingsTooLarge, QString::number(kMaxSettingsFileSize));
     // Lines of two-byte characters would be taken apart and written back mangled.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        out.refused = QStringLiteral("%1 is in UTF-16, which this program does not read").arg(path);
-        return out;
-    }
-    if (!IniFile::isUtf8(bytes)) {
-        out.refused = QStringLiteral("%1 is not UTF-8 text").arg(path);
-        return out;
-    }
-    out.doc = IniFile::parse(bytes);
-    return out;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return refused(ErrorKind::SettingsUtf16);
+    if (!IniFile::isUtf8(bytes)) return refused(ErrorKind::SettingsNotUtf8);
+    return IniFile::parse(bytes);
 }
 
 } // namespace
@@ -124,10 +108,10 @@ QString locate_program_dir()
     return dir;
 }
 
-QString load_settings_file(const QString &path, const SettingsBinding &binding)
+Status load_settings_file(const QString &path, const SettingsBinding &binding)
 {
-    const ReadDocument read = read_document(path);
-    const IniFile &doc = read.doc;
+    const Result<IniFile> read = read_document(path);
+    const IniFile &doc = read.value();
     for (const SettingInfo &info : kSettings) {
         if (const std::optional<SettingValue> v = read_setting(doc, info.key)) {
             if (const TextSetting *t = text_setting(binding, info.key); t && t->set)
@@ -138,32 +122,27 @@ QString load_settings_file(const QString &path, const SettingsBinding &binding)
         if (const std::function<void()> *after = follow_up(binding, info.key); after && *after)
             (*after)();
     }
-    if (read.refused.isEmpty())
+    if (read.ok())
         return {};
-    return read.refused + QStringLiteral("; starting with the default settings and leaving the file as it is.");
+    return read.error();
 }
 
-bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom, QString *reason)
+Status save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom)
 {
-    const auto refuse = [reason](const QString &why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     const QFileInfo fi(path);
     if (fi.exists() && !may_write(path))
-        return refuse(QStringLiteral("%1 is read-only").arg(path));
+        return Error{ErrorKind::SettingsReadOnly, path, {}};
     if (!may_write(fi.absolutePath()))
-        return refuse(QStringLiteral("%1 is read-only").arg(fi.absolutePath()));
+        return Error{ErrorKind::SettingsReadOnly, fi.absolutePath(), {}};
 
     // A file that was not read (not a regular file, too large, UTF-16) is not ours to replace;
     // a starting point that cannot be read is only left out.
-    ReadDocument read = read_document(path);
-    if (!read.refused.isEmpty())
-        return refuse(read.refused);
+    Result<IniFile> read = read_document(path);
+    if (!read.ok())
+        return read.error();
     if (!fi.exists() && !startFrom.isEmpty())
         read = read_document(startFrom);
-    IniFile &doc = read.doc;
+    IniFile &doc = read.value();
     for (const SettingInfo &info : kSettings) {
         QString value;
         if (const TextSetting *t = text_setting(binding, info.key)) {
@@ -181,10 +160,10 @@ bool save_settings_file(const QString &path, const SettingsBinding &binding, con
     // large is not written, and the old one stays.
     const QByteArray bytes = doc.serialize();
     if (bytes.size() > kMaxSettingsFileSize)
-        return refuse(QStringLiteral("%1 would grow past %2 bytes").arg(path).arg(kMaxSettingsFileSize));
-    if (const QString error = save_bytes(path, bytes); !error.isEmpty())
-        return refuse(QStringLiteral("%1 cannot be written (%2)").arg(path, error));
-    return true;
+        return Error{ErrorKind::SettingsWouldGrow, path, QString::number(kMaxSettingsFileSize)};
+    if (const Status written = save_bytes(path, bytes); !written.ok())
+        return Error{ErrorKind::WriteSettings, path, written.reason()};
+    return {};
 }
 
 QString load_settings(Cues &cues, const SettingsBinding &binding)
@@ -192,9 +171,9 @@ QString load_settings(Cues &cues, const SettingsBinding &binding)
     const QString programDir = locate_program_dir();
     cues.setDirectory(find_program_folder(ProgramFileKind::Data, QStringLiteral("0000_001.x24"), programDir));
     set_help_file(find_program_file(ProgramFileKind::Data, QLatin1String(kHelpFileName), programDir));
-    const QString notice = load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
-    if (!notice.isEmpty())
-        std::fprintf(stderr, "KPX: %s\n", qPrintable(notice));
+    const Status read = load_settings_file(settings_location(programDir, user_settings_folder()).read, binding);
+    if (!read.ok())
+        std::fprintf(stderr, "KPX: %s\n", qPrintable(settings_not_read_notice(read.error())));
     return programDir;
 }
 
@@ -203,13 +182,13 @@ void save_settings(const QString &programDir, const SettingsBinding &binding)
     const SettingsLocation where = settings_location(programDir, user_settings_folder());
     if (where.write != where.read)   // the user's own copy: its folder may not exist yet
         QDir().mkpath(QFileInfo(where.write).absolutePath());
-    QString reason;
-    if (save_settings_file(where.write, binding, where.read, &reason))
+    const Status saved = save_settings_file(where.write, binding, where.read);
+    if (saved.ok())
         return;
     // A file refused at the start was reported then; anything else that stops the write is
     // reported now.
-    if (read_document(where.write).refused.isEmpty() && !reason.isEmpty())
-        std::fprintf(stderr, "KPX: the settings are not saved: %s.\n", qPrintable(reason));
+    if (read_document(where.write).ok())
+        std::fprintf(stderr, "KPX: %s\n", qPrintable(settings_not_saved_notice(saved.error())));
 }
 
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set)

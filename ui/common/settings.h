@@ -8,6 +8,8 @@
 // any, stays as it is.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QString>
 
 #include <functional>
@@ -73,17 +75,17 @@ QString load_settings(Cues &cues, const SettingsBinding &binding);
 void save_settings(const QString &programDir, const SettingsBinding &binding);
 
 // The same for a given file. Loading never fails: what cannot be read keeps its default.
-// Only a regular file is read, without blocking. Returns a line for the user when a file
-// stands under the name but is not read (not a regular file, larger than
-// kMaxSettingsFileSize, UTF-16); empty when it was read or there is none.
-QString load_settings_file(const QString &path, const SettingsBinding &binding);
-// Returns false when nothing was written, with the reason in `reason`: read-only file or
-// folder, a file the loader does not read (left as it is), a result the loader would refuse,
-// or a failed write (the system's words). The old file is then left byte for byte. When
-// `path` does not exist yet, the lines of `startFrom` (if given and readable) are its
-// starting point.
-bool save_settings_file(const QString &path, const SettingsBinding &binding, const QString &startFrom = {},
-                        QString *reason = nullptr);
+// Only a regular file is read, without blocking. Returns the error when a file stands under
+// the name but is not read (not a regular file, larger than kMaxSettingsFileSize, UTF-16,
+// not UTF-8, unreadable; settings_not_read_notice words it); success when it was read or
+// there is none.
+Status load_settings_file(const QString &path, const SettingsBinding &binding);
+// Fails when nothing was written: read-only file or folder, a file the loader does not read
+// (left as it is), a result the loader would refuse, or a failed write (the system's words).
+// The old file is then left byte for byte. When `path` does not exist yet, the lines of
+// `startFrom` (if given and readable) are its starting point.
+[[nodiscard]] Status save_settings_file(const QString &path, const SettingsBinding &binding,
+                                        const QString &startFrom = {});
 
 // Binds TextStyle to the text dialog's style; stored styles outside 0 to 8 are refused.
 void bind_text_style(SettingsBinding &binding, std::function<int()> get, std::function<void(int)> set);

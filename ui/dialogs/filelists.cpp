@@ -119,21 +119,18 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
     refresh();
 }
 
-bool FolderList::setPath(const QString &folder, QString *error)
+Status FolderList::setPath(const QString &folder)
 {
     const QString path = clean_native(folder);
-    if (const QString reason = folder_read_error(path); !reason.isEmpty()) {
-        if (error) *error = reason;
-        return false;
-    }
+    if (Status readable = folder_readable(path); !readable.ok()) return readable;
     if (path == m_path) {
         refresh();
-        return true;
+        return {};
     }
     m_path = path;
     refresh();
     emit pathChanged(m_path);
-    return true;
+    return {};
 }
 
 void FolderList::refresh()

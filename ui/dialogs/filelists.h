@@ -3,6 +3,8 @@
 // folder's ancestors, then its subfolders) and the file list filtered by a name pattern.
 #pragma once
 
+#include "core/report/error.h"
+
 #include <QComboBox>
 #include <QHash>
 #include <QListWidget>
@@ -43,8 +45,8 @@ public:
     // The open folder, with the platform's separators.
     QString path() const { return m_path; }
     // Opens `folder`; emits pathChanged when it differs from the open one. A folder that
-    // cannot be listed is refused with the system's reason and the list stays as it was.
-    bool setPath(const QString &folder, QString *error = nullptr);
+    // cannot be listed is refused (ErrorKind::ListFolder) and the list stays as it was.
+    Status setPath(const QString &folder);
     void refresh();
 
     // Type-ahead: the letters typed in quick succession pick the next folder whose name

@@ -10,6 +10,7 @@
 #include "ui/dialogs/filelists.h"
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
+#include "core/report/messages.h"
 #include "ui/common/pictureload.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
@@ -203,20 +203,16 @@ QString expanded_path(const QString &typed)
 
 } // namespace
 
-QString OpenDialog::goToPath(const QString &typed)
+Status OpenDialog::goToPath(const QString &typed)
 {
     const QString path = expanded_path(typed);
     const QFileInfo info(QDir(folder()).absoluteFilePath(path));
-    if (path.isEmpty() || !info.exists()) return path + QStringLiteral(" does not exist.");
-    QString error;
-    if (info.isDir()) {
-        if (!m_folders->setPath(info.absoluteFilePath(), &error)) return error;
-        return {};
-    }
-    if (!m_folders->setPath(info.absolutePath(), &error)) return error;
+    if (path.isEmpty() || !info.exists()) return Error{ErrorKind::PathNotFound, path, {}};
+    if (info.isDir()) return m_folders->setPath(info.absoluteFilePath());
+    if (const Status opened = m_folders->setPath(info.absolutePath()); !opened.ok()) return opened;
     if (!m_files->selectFile(info.fileName())) {
         m_type->setCurrentIndex(0);   // "All pictures"
-        if (!m_files->selectFile(info.fileName())) return info.fileName() + QStringLiteral(" is not a picture file.");
+        if (!m_files->selectFile(info.fileName())) return Error{ErrorKind::NotAPicture, info.fileName(), {}};
     }
     fileSelected();   // also when it was selected already: the preview shows it
     return {};
@@ -235,8 +231,8 @@ bool OpenDialog::eventFilter(QObject *watched, QEvent *event)
             // A folder opens; a file is opened as OK opens it.
             const QString path = expanded_path(m_pathBox->text());
             const bool file = !path.isEmpty() && QFileInfo(QDir(folder()).absoluteFilePath(path)).isFile();
-            const QString error = goToPath(m_pathBox->text());
-            if (!error.isEmpty()) show_message(this, error);
+            const Status went = goToPath(m_pathBox->text());
+            if (!went.ok()) show_error(this, went.error());
             else if (file && !selectedFile().isEmpty()) confirm();
             return true;
         }
@@ -277,10 +273,10 @@ void OpenDialog::chooseDrive(const QString &root)
     // A volume opens at the folder last open on it during this run, else at its root; Home
     // opens the home folder itself.
     const QString remembered = root == QDir::toNativeSeparators(QDir::homePath()) ? QString() : m_driveFolders.value(root);
-    const QString target = !remembered.isEmpty() && folder_read_error(remembered).isEmpty() ? remembered : root;
-    QString error;
-    if (m_folders->setPath(target, &error)) return;
-    show_message(this, error);
+    const QString target = !remembered.isEmpty() && folder_readable(remembered).ok() ? remembered : root;
+    const Status opened = m_folders->setPath(target);
+    if (opened.ok()) return;
+    show_error(this, opened.error());
     m_drives->setDriveOf(m_folders->path());
 }
 
@@ -301,10 +297,10 @@ void OpenDialog::fileSelected()
     if (!picture.ok()) {
         clearPreview();
         m_previewed = selectedFile();
-        m_imgPreview->setText(selectedFile() + QStringLiteral("\n\n") + picture.error);
+        m_imgPreview->setText(selectedFile() + QStringLiteral("\n\n") + picture.reason());
         return;
     }
-    m_preview.setBasePicture(picture.image);
+    m_preview.setBasePicture(picture.value());
     refreshPreview();
     m_previewed = selectedFile();
 }
@@ -322,19 +318,16 @@ void OpenDialog::togglePreview()
 void OpenDialog::deleteSelected()
 {
     if (selectedFile().isEmpty()) {
-        show_message(this, QStringLiteral("No file is selected."));
+        show_message(this, QString::fromLatin1(kNoFileSelected));
         return;
     }
     const QString path = selectedPath();
-    QMessageBox ask(QMessageBox::Question, QString::fromLatin1(kAppTitle),
-                    breakable_text(path + QStringLiteral(" will be deleted.  You sure?")), QMessageBox::Yes | QMessageBox::No, this);
-    ask.setObjectName(QStringLiteral("kpxQuestion"));
-    if (ask.exec() != QMessageBox::Yes) return;
+    if (!ask_yes_no(this, breakable_text(path + QStringLiteral(" will be deleted.  You sure?")))) return;
     QFile file(path);
     if (file.remove())
         show_message(this, path + QStringLiteral(" deleted."));
     else
-        show_message(this, path + QStringLiteral(" could not be deleted (%1).").arg(file.errorString()));
+        show_error(this, Error{ErrorKind::DeleteFile, path, file.errorString()});
     m_files->refresh();
 }
 

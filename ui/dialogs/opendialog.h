@@ -38,9 +38,9 @@ public:
     QString selectedFile() const;
     QString selectedPath() const;
     // The path box: a folder opens, a file opens its folder and is selected there (under
-    // "All pictures" when the chosen type hides it). Returns the reason when neither. Enter in
-    // the box goes there, and on a file presses OK.
-    QString goToPath(const QString &path);
+    // "All pictures" when the chosen type hides it). Fails when neither. Enter in the box goes
+    // there, and on a file presses OK.
+    Status goToPath(const QString &path);
 
     // "Fit to canvas" (chkFitToCanvas): how pictures are put on the canvas.
     bool fitToCanvas() const;

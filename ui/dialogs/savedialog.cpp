@@ -99,7 +99,7 @@ void SaveDialog::closeEvent(QCloseEvent *event)
 
 void SaveDialog::chooseDrive(const QString &root)
 {
-    if (!m_folders->setPath(root)) m_drives->setDriveOf(m_folders->path());
+    if (!m_folders->setPath(root).ok()) m_drives->setDriveOf(m_folders->path());
 }
 
 void SaveDialog::folderChanged(const QString &path)

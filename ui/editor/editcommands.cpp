@@ -51,7 +51,7 @@ void EditCommands::paste()
     // Pasted data from other programs is decoded by the picture reader, like a file.
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard->mimeData();
-    pastePicture(load_mime_picture(nullptr, data, data && data == g_copied.data()).image);
+    pastePicture(load_mime_picture(nullptr, data, data && data == g_copied.data()).value());
 }
 
 void EditCommands::pastePicture(const QImage &picture)

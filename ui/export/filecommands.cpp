@@ -10,6 +10,7 @@
 #include "ui/dialogs/opendialog.h"
 #include "core/imaging/paths.h"
 #include "core/imaging/pictureloader.h"
+#include "core/report/messages.h"
 #include "ui/common/pictureload.h"
 #include "ui/dialogs/savedialog.h"
 #include "ui/export/previewwindow.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <unistd.h>
 
@@ -42,21 +42,6 @@ struct BusyPointer {
 
 QString caption_for(const QString &file) { return QStringLiteral("KPX [") + file + QLatin1Char(']'); }
 
-QString write_failed(const QString &file, const QString &reason)
-{
-    return QStringLiteral("Error. %1 cannot be written (%2).").arg(file, reason);
-}
-
-// A picture that cannot be opened: the file and why.
-QString open_failed(const QString &file, const QString &reason)
-{
-    return file.isEmpty() ? QStringLiteral("Error. ") + reason
-                          : QStringLiteral("Error. %1: %2").arg(QDir::toNativeSeparators(file), reason);
-}
-
-// The paired exports' and the paired check's warning ends with the way out.
-constexpr char kAvoidDowngrades[] =
-    " To avoid downgrades, reduce the picture with \"Paired cells\" on in Edit > Resample.";
 
 // A folder a new file can be made in.
 bool folder_writable(const QString &folder)
@@ -89,15 +74,15 @@ QString FileCommands::startFolder() const { return m_open().folder(); }
 // ---------------------------------------------------------------------------------------------
 // Open/Import
 
-// Loads a picture file onto the canvas; returns the reason on failure.
-QString FileCommands::load(const QString &path)
+// Loads a picture file onto the canvas.
+Status FileCommands::load(const QString &path)
 {
-    if (path.isEmpty()) return QStringLiteral("No file is selected.");
+    if (path.isEmpty()) return Error{ErrorKind::OpenPicture, {}, QString::fromLatin1(kNoFileSelected)};
     const QString name = QFileInfo(path).fileName();
     const LoadedPicture picture = load_picture_file(m_parent, path, m_open().placement());
-    if (!picture.ok()) return picture.error;
+    if (!picture.ok()) return picture.error();
 
-    m_document.edit([&](Canvas &c) { c.setBasePicture(picture.image); });
+    m_document.edit([&](Canvas &c) { c.setBasePicture(picture.value()); });
     m_openedPicture = path;
     const QString file = proposal_case(path.trimmed());
     m_document.setFileName(file);
@@ -118,9 +103,9 @@ void FileCommands::openImport()
     // A file that cannot be loaded is reported and the dialog comes back for another choice.
     while (m_open().exec() == QDialog::Accepted) {
         const QString path = m_open().selectedPath();
-        const QString error = load(path);
-        if (error.isEmpty()) break;
-        if (error != QLatin1String(kLoadCancelled)) show_message(m_parent, open_failed(path, error));
+        const Status loaded = load(path);
+        if (loaded.ok()) break;
+        show_error(m_parent, loaded.error());
     }
     check_colors();
 }
@@ -128,11 +113,11 @@ void FileCommands::openImport()
 bool FileCommands::openFile(const QString &path)
 {
     const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-    const QString error = load(absolute);
-    if (!error.isEmpty() && error != QLatin1String(kLoadCancelled)) show_message(m_parent, open_failed(absolute, error));
-    else if (error.isEmpty()) m_open().setFolder(QFileInfo(absolute).absolutePath());
+    const Status loaded = load(absolute);
+    if (loaded.ok()) m_open().setFolder(QFileInfo(absolute).absolutePath());
+    else show_error(m_parent, loaded.error());
     check_colors();
-    return error.isEmpty();
+    return loaded.ok();
 }
 
 void FileCommands::openRecent(int index)
@@ -197,13 +182,11 @@ bool FileCommands::saveAs()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!m_document.canvas().copy().save(&buffer, "BMP"))
-        error = QStringLiteral("the bitmap cannot be made");
-    else
-        error = save_bytes(name, bytes);
-    if (!error.isEmpty()) {
-        show_message(m_parent, write_failed(name, error));
+    const Status written = m_document.canvas().copy().save(&buffer, "BMP")
+                               ? save_bytes(name, bytes)
+                               : Status(Error{ErrorKind::WriteFile, name, QStringLiteral("the bitmap cannot be made")});
+    if (!written.ok()) {
+        show_error(m_parent, written.error());
         return false;
     }
     m_document.setFileName(name);
@@ -286,10 +269,8 @@ FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &inf
 {
     // An export never replaces the opened picture unasked (the name, or a link to it).
     if (!m_openedPicture.isEmpty() && same_file(name, m_openedPicture)
-        && QMessageBox::question(m_parent, QString::fromLatin1(kAppTitle),
-                                 QStringLiteral("%1 is the picture you opened. Replace it with the export?").arg(name),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
+        && !ask_yes_no(m_parent, QStringLiteral("%1 is the picture you opened. Replace it with the export?").arg(name),
+                       QMessageBox::No))
         return WriteOutcome::Stopped;
 
     const ExportResult result = write_export(info.format, m_document.canvas());
@@ -300,8 +281,8 @@ FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &inf
                                    .arg(result.invalidAt.x()).arg(result.invalidAt.y()).arg(name));
         return WriteOutcome::Stopped;
     }
-    if (const QString error = save_bytes(name, result.bytes); !error.isEmpty()) {
-        show_message(m_parent, write_failed(name, error) + QStringLiteral(" Choose another name or folder."));
+    if (const Status written = save_bytes(name, result.bytes); !written.ok()) {
+        show_error(m_parent, written.error(), QStringLiteral("Choose another name or folder."));
         return WriteOutcome::Failed;
     }
     // An export is not a save: the picture itself is only kept by Save As, so the changes
@@ -311,8 +292,7 @@ FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &inf
 
     QCoreApplication::processEvents();
     if (info.reportsDowngrades && result.downgrades > 0)
-        show_message(m_parent, QStringLiteral("Warning --  %1 partial color downgrade(s).").arg(result.downgrades)
-                                   + QLatin1String(kAvoidDowngrades));
+        show_message(m_parent, downgrade_warning(result.downgrades, DowngradeWarning::Export));
     // The Console Preview stands in for a viewer that is not set or is a DOS program not here.
     const QString viewer = m_viewerCommand(info.viewerKey);
     if (use_built_in_viewer(viewer)) {
@@ -331,8 +311,8 @@ PreviewWindow *FileCommands::previewWindow() const { return m_preview; }
 PreviewWindow *FileCommands::showPreview(const QString &path)
 {
     if (!m_preview) m_preview = new PreviewWindow(m_parent);
-    if (const QString error = m_preview->openFile(path); !error.isEmpty()) {
-        show_message(m_parent, QStringLiteral("Error. %1 cannot be shown (%2).").arg(path, error));
+    if (const Status opened = m_preview->openFile(path); !opened.ok()) {
+        show_error(m_parent, opened.error());
         return nullptr;
     }
     m_preview->show();
@@ -377,8 +357,7 @@ void FileCommands::checkColorsPaired()
     }
     busy.release();
     if (result.downgrades > 0)
-        show_message(m_parent, QStringLiteral("Warning: %1 partial color downgrade(s).").arg(result.downgrades)
-                                   + QLatin1String(kAvoidDowngrades));
+        show_message(m_parent, downgrade_warning(result.downgrades, DowngradeWarning::PairedCheck));
     emit noticeVisibilityChanged(false);
 }
 

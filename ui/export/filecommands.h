@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/export/writers.h"
+#include "core/report/error.h"
 
 #include <QObject>
 #include <QPointer>
@@ -99,7 +100,7 @@ private:
     bool reduceFirstIfAsked();
     enum class WriteOutcome { Written, Stopped, Failed };
     WriteOutcome writeExport(const ExportFormatInfo &info, const QString &name);
-    QString load(const QString &path);
+    Status load(const QString &path);
     void remember(const QString &path);
 
     Document &m_document;

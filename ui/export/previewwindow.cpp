@@ -83,28 +83,29 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
     else QWidget::keyPressEvent(e);
 }
 
-QString PreviewWindow::openFile(const QString &path)
+Status PreviewWindow::openFile(const QString &path)
 {
+    const auto failed = [&path](const QString &reason) { return Error{ErrorKind::ShowScreen, path, reason}; };
     // Opened without waiting, so that a FIFO or a device under the name cannot hold up the
     // program, and read only when it is a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd < 0) return failed(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
     }
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return f.errorString();
+        return failed(f.errorString());
     }
     if (f.size() > console::kMaxConsoleFileSize)
-        return QStringLiteral("the file is too large to be a console screen");
+        return failed(QStringLiteral("the file is too large to be a console screen"));
     const QByteArray bytes = f.read(console::kMaxConsoleFileSize + 1);
-    if (f.error() != QFileDevice::NoError) return f.errorString();
+    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
     if (bytes.size() > console::kMaxConsoleFileSize)
-        return QStringLiteral("the file is too large to be a console screen");
+        return failed(QStringLiteral("the file is too large to be a console screen"));
 
     m_path = path;
     m_size = bytes.size();

@@ -4,6 +4,7 @@
 // downgrades included. Zoom 1x to 4x; Escape closes it; F1 opens its help topic.
 #pragma once
 
+#include "core/report/error.h"
 #include "core/console/consolescreen.h"
 
 #include <QWidget>
@@ -25,8 +26,8 @@ public:
 
     explicit PreviewWindow(QWidget *parent = nullptr);
 
-    // Reads and shows the file. Returns an empty string, or the reason it cannot be shown.
-    QString openFile(const QString &path);
+    // Reads and shows the file; an ErrorKind::ShowScreen error when it cannot be shown.
+    Status openFile(const QString &path);
     // Counts the cells that do not show the colours of `canvas`, the canvas the file was just
     // written from: the downgraded cells. Without it the count is not known.
     void compareWith(const Canvas &canvas, bool paired);

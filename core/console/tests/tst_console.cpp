@@ -199,10 +199,10 @@ void TestConsole::exportOpenExportGivesTheSameBytes()
     const QString name = QStringLiteral("screen") + QLatin1String(export_format_info(f).extension);
     for (Placement placement : {Placement::NaturalSize, Placement::FitToArea}) {
         const LoadedPicture opened = load_picture_data(first.bytes, name, placement);
-        QVERIFY2(opened.ok(), qPrintable(opened.error));
-        QCOMPARE(opened.image.size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
+        QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+        QCOMPARE(opened.value().size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
         Canvas reopened;
-        reopened.setBasePicture(opened.image);
+        reopened.setBasePicture(opened.value());
         QVERIFY(!first_invalid_pixel(reopened));
         const ExportResult again = write_export(f, reopened);
         QCOMPARE(again.bytes, first.bytes);
@@ -242,9 +242,9 @@ void TestConsole::screensFromElsewhereOpen()
     QFETCH(QPoint, pixel);
     QFETCH(int, color);
     const LoadedPicture opened = load_picture_data(bytes, QStringLiteral("ART.ANS"));
-    QVERIFY2(opened.ok(), qPrintable(opened.error));
-    QCOMPARE(opened.image.size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
-    QCOMPARE(console_color_of_rgb(opened.image.pixel(pixel)), color);
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QCOMPARE(opened.value().size(), QSize(Canvas::ExportWidth, Canvas::ExportHeight));
+    QCOMPARE(console_color_of_rgb(opened.value().pixel(pixel)), color);
 }
 
 // Bytes of an ANSI file and the cell they leave at a place.

@@ -35,7 +35,7 @@ QString saveUnderSizeLimit(const QString &path, const QByteArray &bytes, rlim_t 
 {
     return testing::run_under_file_size_limit(limit, [&] {
         std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
-        return save_bytes(path, bytes);
+        return save_bytes(path, bytes).reason();
     });
 }
 
@@ -59,14 +59,14 @@ private slots:
 
     void writesAndReplacesKeepingPermissions()
     {
-        QVERIFY(save_bytes(path("new.ans"), "first").isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), "first").reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray("first"));
         const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path("new.ans"), chosen));
-        QVERIFY(save_bytes(path("new.ans"), "second, longer").isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), "second, longer").reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray("second, longer"));
         QCOMPARE(QFile::permissions(path("new.ans")) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
-        QVERIFY(save_bytes(path("new.ans"), QByteArray()).isEmpty());
+        QVERIFY(save_bytes(path("new.ans"), QByteArray()).reason().isEmpty());
         QCOMPARE(read_all(path("new.ans")), QByteArray());
         QCOMPARE(entries(), QStringList{"new.ans"});
     }
@@ -97,12 +97,12 @@ private slots:
     {
         for (const int length : {240, 245, 250, 255}) {
             const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".ans");
-            QVERIFY2(save_bytes(path(name), "x").isEmpty(), qPrintable(QString::number(length)));
+            QVERIFY2(save_bytes(path(name), "x").reason().isEmpty(), qPrintable(QString::number(length)));
             QCOMPARE(read_all(path(name)), QByteArray("x"));
             QVERIFY(QFile::remove(path(name)));
         }
         const QString accented = QString(120, QChar(0xE9)) + QStringLiteral(".ans");   // 245 bytes in UTF-8
-        QVERIFY(save_bytes(path(accented), "x").isEmpty());
+        QVERIFY(save_bytes(path(accented), "x").reason().isEmpty());
         QVERIFY(QFile::remove(path(accented)));
         write_all(path("private.ans"), "old");
         QVERIFY(QFile::setPermissions(path("private.ans"), QFile::ReadOwner | QFile::WriteOwner));
@@ -110,7 +110,7 @@ private slots:
         std::atomic<bool> done{false};
         QString answer;
         std::thread writer([&] {
-            answer = save_bytes(path("private.ans"), QByteArray(64 << 20, 'y'));
+            answer = save_bytes(path("private.ans"), QByteArray(64 << 20, 'y')).reason();
             done = true;
         });
         QList<mode_t> seen;
@@ -158,9 +158,9 @@ private slots:
         const QString target = mountPoint + QStringLiteral("/out.pcb");
         write_all(target, "precious");
         // Over 64 KiB in one go, and what is left after a filler takes most of the room.
-        const QString first = save_bytes(target, QByteArray(200 * 1024, 'x'));
+        const QString first = save_bytes(target, QByteArray(200 * 1024, 'x')).reason();
         write_all(mountPoint + QStringLiteral("/filler"), QByteArray(60 * 1024, 'f'));
-        const QString second = save_bytes(target, QByteArray(8 * 1024, 'x'));
+        const QString second = save_bytes(target, QByteArray(8 * 1024, 'x')).reason();
         const QByteArray kept = read_all(target);
         const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QProcess::execute(QStringLiteral("umount"), {mountPoint});
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.ans"), QFile::ReadOwner | QFile::ReadUser));
         QVERIFY(QFile::link("loop", path("loop")));
         const QStringList before = entries();
-        QCOMPARE(save_bytes(path(name), "new"), reason);
+        QCOMPARE(save_bytes(path(name), "new").reason(), reason);
         QCOMPARE(entries(), before);
         QCOMPARE(read_all(path("locked.ans")), QByteArray("kept"));
         QDir(m_dir.path()).rmdir("folder");
@@ -201,13 +201,13 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkdir("real"));
         write_all(path("real/pic.ans"), "old");
         QVERIFY(QFile::link("real/pic.ans", path("link.ans")));
-        QVERIFY(save_bytes(path("link.ans"), "new").isEmpty());
+        QVERIFY(save_bytes(path("link.ans"), "new").reason().isEmpty());
         QVERIFY(QFileInfo(path("link.ans")).isSymLink());
         QCOMPARE(read_all(path("real/pic.ans")), QByteArray("new"));
         QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ans"});
         // A link to a file not yet there creates it.
         QVERIFY(QFile::link("real/later.ans", path("dangling.ans")));
-        QVERIFY(save_bytes(path("dangling.ans"), "made").isEmpty());
+        QVERIFY(save_bytes(path("dangling.ans"), "made").reason().isEmpty());
         QVERIFY(QFileInfo(path("dangling.ans")).isSymLink());
         QCOMPARE(read_all(path("real/later.ans")), QByteArray("made"));
         QFile::remove(path("real/pic.ans"));
@@ -220,7 +220,7 @@ private slots:
         write_all(path("a.ans"), "old");
         QCOMPARE(::link(QFile::encodeName(path("a.ans")).constData(), QFile::encodeName(path("b.ans")).constData()), 0);
         QVERIFY(same_file(path("a.ans"), path("b.ans")));
-        QVERIFY(save_bytes(path("a.ans"), "new").isEmpty());
+        QVERIFY(save_bytes(path("a.ans"), "new").reason().isEmpty());
         QCOMPARE(read_all(path("a.ans")), QByteArray("new"));
         QCOMPARE(read_all(path("b.ans")), QByteArray("old"));
         QVERIFY(!same_file(path("a.ans"), path("b.ans")));
@@ -228,8 +228,8 @@ private slots:
 
     void devicesWrittenInPlace()
     {
-        QVERIFY(save_bytes(QStringLiteral("/dev/null"), "anything").isEmpty());
-        QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything"), QStringLiteral("No space left on device"));
+        QVERIFY(save_bytes(QStringLiteral("/dev/null"), "anything").reason().isEmpty());
+        QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything").reason(), QStringLiteral("No space left on device"));
         QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
         QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
     }

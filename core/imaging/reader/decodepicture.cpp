@@ -90,7 +90,7 @@ QString too_large(QSize size)
     return QStringLiteral("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height());
 }
 
-LoadedPicture failure(const QString &message) { return {{}, message}; }
+LoadedPicture failure(const QString &message) { return Error{ErrorKind::OpenPicture, {}, message}; }
 
 // Little- and big-endian numbers inside a header already read.
 quint32 get_le32(const QByteArray &d, qsizetype at)
@@ -318,11 +318,10 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
                            ? QStringLiteral("The file is not a picture that can be read.")
                            : QStringLiteral("The picture cannot be read (%1).").arg(reason));
     }
-    LoadedPicture out;
-    out.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (placement == Placement::FitToArea)
-        out.image = drawnFitted.scaled ? place_in_area(out.image, drawnFitted) : fit_to_area(out.image);
-    return out;
+        out = drawnFitted.scaled ? place_in_area(out, drawnFitted) : fit_to_area(out);
+    return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
 // SVG: read whole (unpacked first when compressed, within a limit), its references to other
@@ -392,11 +391,10 @@ LoadedPicture decode_metafile(QIODevice &device, Placement placement)
         return failure(metafile_failure(MetafileStatus::Damaged));
     // The device writes its 128 levels of opacity as 255 - 2 x transparency: fully
     // transparent arrives as 1, and is read back as 0.
-    LoadedPicture out;
-    out.image = page.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.image.scanLine(y));
-        for (int x = 0; x < out.image.width(); ++x) {
+    QImage out = page.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
             const int transparency = (255 - qAlpha(line[x])) / 2;
             const int alpha = 255 - (transparency * 255 + 63) / 127;
             line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(alpha) << 24);
@@ -404,11 +402,11 @@ LoadedPicture decode_metafile(QIODevice &device, Placement placement)
     }
     if (result.status == MetafileStatus::DrawnScaled) {
         // Drawn at the fitted size already: only the place in the area is left to do.
-        const FitBox drawn{(kFitAreaWidth - out.image.width()) / 2, (kFitAreaHeight - out.image.height()) / 2,
-                           out.image.width(), out.image.height(), true};
-        out.image = place_in_area(out.image, drawn);
+        const FitBox drawn{(kFitAreaWidth - out.width()) / 2, (kFitAreaHeight - out.height()) / 2,
+                           out.width(), out.height(), true};
+        out = place_in_area(out, drawn);
     }
-    return out;
+    return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
 bool external_reference(const QXmlStreamAttributes &attributes)

@@ -111,15 +111,15 @@ void out_of_memory()
         const QByteArray hint(request.hint, int(strnlen(request.hint, sizeof request.hint)));
         const LoadedPicture picture = decode_picture(file, hint, request.fit ? Placement::FitToArea : Placement::NaturalSize);
         if (!picture.ok()) {
-            send_reply(out, reply, picture.error.toUtf8(), nullptr);
+            send_reply(out, reply, picture.reason().toUtf8(), nullptr);
             _exit(0);
         }
         reply.outcome = Outcome::Decoded;
-        reply.width = std::uint32_t(picture.image.width());
-        reply.height = std::uint32_t(picture.image.height());
-        reply.alpha = picture.image.format() == QImage::Format_ARGB32 ? 1 : 0;
+        reply.width = std::uint32_t(picture.value().width());
+        reply.height = std::uint32_t(picture.value().height());
+        reply.alpha = picture.value().format() == QImage::Format_ARGB32 ? 1 : 0;
         reply.pixelBytes = std::uint64_t(reply.width) * reply.height * 4;
-        send_reply(out, reply, {}, reinterpret_cast<const char *>(picture.image.constBits()));
+        send_reply(out, reply, {}, reinterpret_cast<const char *>(picture.value().constBits()));
     } catch (const std::bad_alloc &) {
         out_of_memory();
     }

@@ -166,16 +166,16 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(picture.save(&buffer, format.constData(), 95));
         const LoadedPicture loaded = load_picture_data(bytes, QString::fromLatin1(format), Placement::FitToArea);
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-        QCOMPARE(loaded.image.size(), QSize(78, 46));
-        const QRect box = covered(loaded.image, 0u);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason()));
+        QCOMPARE(loaded.value().size(), QSize(78, 46));
+        const QRect box = covered(loaded.value(), 0u);
         QCOMPARE(box, QRect(0, 11, 78, 23));
-        const QRgb middle = loaded.image.pixel(39, 23);
+        const QRgb middle = loaded.value().pixel(39, 23);
         QVERIFY2(qAbs(qRed(middle) - 0) <= tolerance && qAbs(qGreen(middle) - 170) <= tolerance
                      && qAbs(qBlue(middle) - 170) <= tolerance,
                  qPrintable(QString::number(middle, 16)));
         // Unfitted: today's natural size.
-        QCOMPARE(load_picture_data(bytes, QString::fromLatin1(format)).image.size(), picture.size());
+        QCOMPARE(load_picture_data(bytes, QString::fromLatin1(format)).value().size(), picture.size());
     }
 
     // An animated picture gives its first frame.
@@ -187,8 +187,8 @@ private slots:
             "21f90404640000002c00000000020002000002030408140021f90404640000002c0000000002"
             "0002000002034c9814003b");
         const LoadedPicture picture = load_picture_data(gif, QStringLiteral("gif"));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
-        QCOMPARE(picture.image.pixel(0, 0), qRgb(255, 0, 0));
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+        QCOMPARE(picture.value().pixel(0, 0), qRgb(255, 0, 0));
         QBuffer buffer;
         buffer.setData(gif);
         QImageReader frames(&buffer, "gif");
@@ -206,9 +206,9 @@ private slots:
         if (!file.open(QIODevice::ReadOnly)) QSKIP("corpus metafile missing");
         QByteArray bytes = file.readAll();
         const LoadedPicture fitted = load_picture_data(bytes, QStringLiteral("beef.wmf"), Placement::FitToArea);
-        QVERIFY2(fitted.ok(), qPrintable(fitted.error));
-        QCOMPARE(fitted.image.size(), QSize(78, 46));   // 268 x 208 fits as 59 x 46 at (9, 0)
-        const QRect drawn = covered(fitted.image, 0u);
+        QVERIFY2(fitted.ok(), qPrintable(fitted.reason()));
+        QCOMPARE(fitted.value().size(), QSize(78, 46));   // 268 x 208 fits as 59 x 46 at (9, 0)
+        const QRect drawn = covered(fitted.value(), 0u);
         QVERIFY(QRect(9, 0, 59, 46).contains(drawn));
         QVERIFY(drawn.width() > 50 && drawn.height() > 40);
 
@@ -220,8 +220,8 @@ private slots:
         bytes[21] = char(sum >> 8);
         QVERIFY(!load_picture_data(bytes, QStringLiteral("huge.wmf")).ok());
         const LoadedPicture huge = load_picture_data(bytes, QStringLiteral("huge.wmf"), Placement::FitToArea);
-        QVERIFY2(huge.ok(), qPrintable(huge.error));
-        QCOMPARE(covered(huge.image, 0u), drawn);
+        QVERIFY2(huge.ok(), qPrintable(huge.reason()));
+        QCOMPARE(covered(huge.value(), 0u), drawn);
     }
 
     // So is an SVG drawing: a thin line drawn at the fitted size stays a solid line, where
@@ -234,10 +234,10 @@ private slots:
             "<rect x='0' y='20' width='78' height='1' fill='#ffffff'/></svg>";
         QVERIFY(!load_picture_data(svg, QStringLiteral("line.svg")).ok());   // 7800 x 4600 is over the budget
         const LoadedPicture fitted = load_picture_data(svg, QStringLiteral("line.svg"), Placement::FitToArea);
-        QVERIFY2(fitted.ok(), qPrintable(fitted.error));
-        QCOMPARE(fitted.image.size(), QSize(78, 46));
-        QCOMPARE(covered(fitted.image, 0u), QRect(0, 20, 78, 1));
-        QCOMPARE(fitted.image.pixel(40, 20), qRgba(255, 255, 255, 255));
+        QVERIFY2(fitted.ok(), qPrintable(fitted.reason()));
+        QCOMPARE(fitted.value().size(), QSize(78, 46));
+        QCOMPARE(covered(fitted.value(), 0u), QRect(0, 20, 78, 1));
+        QCOMPARE(fitted.value().pixel(40, 20), qRgba(255, 255, 255, 255));
     }
 };
 

@@ -108,12 +108,12 @@ private slots:
         QFETCH(QString, reference);
         QFETCH(QSize, size);
         const LoadedPicture picture = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/") + file));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
-        QCOMPARE(picture.image.size(), size);
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+        QCOMPARE(picture.value().size(), size);
         if (reference.isEmpty()) return;
         const LoadedPicture expected = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/") + reference));
-        QVERIFY2(expected.ok(), qPrintable(expected.error));
-        QCOMPARE(picture.image.convertToFormat(QImage::Format_RGB32), expected.image.convertToFormat(QImage::Format_RGB32));
+        QVERIFY2(expected.ok(), qPrintable(expected.reason()));
+        QCOMPARE(picture.value().convertToFormat(QImage::Format_RGB32), expected.value().convertToFormat(QImage::Format_RGB32));
     }
 
     // The icon image a console screen can use as it is: 32 x 32 and the 16 colours, with the
@@ -121,12 +121,12 @@ private slots:
     void iconTakesTheSixteenColourImage()
     {
         const LoadedPicture picture = load_picture(corpus(QStringLiteral("ico/nsis/arrow-install.ico")));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
-        QCOMPARE(picture.image.size(), QSize(32, 32));
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+        QCOMPARE(picture.value().size(), QSize(32, 32));
         int transparent = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
-                const QRgb p = picture.image.pixel(x, y);
+                const QRgb p = picture.value().pixel(x, y);
                 if (qAlpha(p) == 0) ++transparent;
                 else QVERIFY2(console_color_of_rgb(p) != kInvalidColor, qPrintable(QString::number(p, 16)));
             }
@@ -137,10 +137,10 @@ private slots:
     void iconMatchesReference()
     {
         const LoadedPicture picture = load_picture(corpus(QStringLiteral("ico/gdk-pixbuf/reftests/squares.ico")));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
         const QImage reference = QImage(corpus(QStringLiteral("ico/gdk-pixbuf/reftests/squares.ico.ref.png")))
                                      .convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(picture.image.convertToFormat(QImage::Format_ARGB32), reference);
+        QCOMPARE(picture.value().convertToFormat(QImage::Format_ARGB32), reference);
     }
 
     // The icon image is chosen by the size its own header gives, not the directory's claim;
@@ -178,12 +178,12 @@ private slots:
         for (const LoadedPicture &picture : {load_picture(path), load_picture_data(icon, QStringLiteral("x.ico"))}) {
             if (!size.isValid()) {
                 QVERIFY(!picture.ok());
-                QCOMPARE(picture.error, message);
+                QCOMPARE(picture.reason(), message);
                 continue;
             }
-            QVERIFY2(picture.ok(), qPrintable(picture.error));
-            QCOMPARE(picture.image.size(), size);
-            if (message == QLatin1String("16")) QCOMPARE(picture.image.pixel(5, 5), qRgb(0xAA, 0, 0));
+            QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+            QCOMPARE(picture.value().size(), size);
+            if (message == QLatin1String("16")) QCOMPARE(picture.value().pixel(5, 5), qRgb(0xAA, 0, 0));
         }
     }
 
@@ -194,8 +194,8 @@ private slots:
         const QByteArray icon = fixture::crafted_icon();
         QVERIFY(icon.size() < 100 * 1024);
         const LoadedPicture picture = load_picture_data(icon, QStringLiteral("crafted.ico"));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
-        QCOMPARE(picture.image.size(), QSize(4096, 4096));
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+        QCOMPARE(picture.value().size(), QSize(4096, 4096));
     }
 
     // A bitmap whose file ends before its last row is refused (the reader would fill the rest
@@ -254,7 +254,7 @@ private slots:
         ::close(err);
         for (const LoadedPicture &picture : pictures) {
             QCOMPARE(picture.ok(), ok);
-            if (!ok) QCOMPARE(picture.error, QStringLiteral("The picture is cut short: the file ends before its last row."));
+            if (!ok) QCOMPARE(picture.reason(), QStringLiteral("The picture is cut short: the file ends before its last row."));
         }
         QCOMPARE(read_all(errPath), QByteArray());
     }
@@ -274,12 +274,12 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QSize, size);
         const LoadedPicture picture = load_picture(corpus(file));
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
-        QCOMPARE(picture.image.size(), size);
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+        QCOMPARE(picture.value().size(), size);
         int transparent = 0, drawn = 0;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
-                (qAlpha(picture.image.pixel(x, y)) == 0 ? transparent : drawn)++;
+                (qAlpha(picture.value().pixel(x, y)) == 0 ? transparent : drawn)++;
         QVERIFY(transparent > 0);
         QVERIFY(drawn > size.width() * size.height() / 20);
     }
@@ -298,7 +298,7 @@ private slots:
         bytes[21] = char(sum >> 8);
         const LoadedPicture picture = load_picture_data(bytes, QStringLiteral("huge.wmf"));
         QVERIFY(!picture.ok());
-        QVERIFY2(picture.error.startsWith(QLatin1String("The picture is too large (")), qPrintable(picture.error));
+        QVERIFY2(picture.reason().startsWith(QLatin1String("The picture is too large (")), qPrintable(picture.reason()));
     }
 
     // The content decides, not the name.
@@ -306,10 +306,10 @@ private slots:
     {
         const QString wmfAsBmp = m_dir.filePath(QStringLiteral("really-a-metafile.bmp"));
         QVERIFY(write_file(wmfAsBmp, read_all(corpus(QStringLiteral("wmf/clipart-libreoffice-odk/beef.wmf")))));
-        QCOMPARE(load_picture(wmfAsBmp).image.size(), QSize(268, 208));
+        QCOMPARE(load_picture(wmfAsBmp).value().size(), QSize(268, 208));
         const QString bmpAsWmf = m_dir.filePath(QStringLiteral("really-a-bitmap.WMF"));
         QVERIFY(write_file(bmpAsWmf, read_all(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp")))));
-        QCOMPARE(load_picture(bmpAsWmf).image.size(), QSize(127, 64));
+        QCOMPARE(load_picture(bmpAsWmf).value().size(), QSize(127, 64));
     }
 
     // Each bad input gives a message, at once, without a picture.
@@ -344,8 +344,8 @@ private slots:
         QFETCH(QString, message);
         const LoadedPicture picture = load_picture(path);
         QVERIFY(!picture.ok());
-        QVERIFY(!picture.error.isEmpty());
-        if (!message.isEmpty()) QCOMPARE(picture.error, message);
+        QVERIFY(!picture.reason().isEmpty());
+        if (!message.isEmpty()) QCOMPARE(picture.reason(), message);
     }
 
     // Whatever happens to the reader's process ends in a message for the user.
@@ -374,7 +374,7 @@ private slots:
         const LoadedPicture picture = load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp")));
         set_picture_reader(real);
         QVERIFY(!picture.ok());
-        QVERIFY2(picture.error.endsWith(message), qPrintable(picture.error));
+        QVERIFY2(picture.reason().endsWith(message), qPrintable(picture.reason()));
         QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());   // the real one again
     }
 
@@ -413,10 +413,10 @@ private slots:
         QVERIFY(write_file(path, bytes));
         const LoadedPicture picture = load_picture(path, fit ? Placement::FitToArea : Placement::NaturalSize);
         if (message.isEmpty()) {
-            QVERIFY2(picture.ok(), qPrintable(picture.error));
+            QVERIFY2(picture.ok(), qPrintable(picture.reason()));
         } else {
             QVERIFY(!picture.ok());
-            QVERIFY2(picture.error.contains(message), qPrintable(picture.error));
+            QVERIFY2(picture.reason().contains(message), qPrintable(picture.reason()));
         }
         QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());
     }
@@ -448,11 +448,11 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("drawing.svg"));
         QVERIFY(write_file(path, svg.toUtf8()));
         const LoadedPicture picture = load_picture(path);
-        QVERIFY2(picture.ok(), qPrintable(picture.error));
+        QVERIFY2(picture.ok(), qPrintable(picture.reason()));
         int blue = 0, red_ = 0, green_ = 0;
-        for (int y = 0; y < picture.image.height(); ++y)
-            for (int x = 0; x < picture.image.width(); ++x) {
-                const QColor c = picture.image.pixelColor(x, y);
+        for (int y = 0; y < picture.value().height(); ++y)
+            for (int x = 0; x < picture.value().width(); ++x) {
+                const QColor c = picture.value().pixelColor(x, y);
                 blue += c.blue() > 200 && c.red() < 80;
                 red_ += c.red() > 200 && c.green() < 80;
                 green_ += c.green() > 200 && c.red() < 80 && c.blue() < 80;
@@ -470,7 +470,7 @@ private slots:
         if (::access(QFile::encodeName(path).constData(), R_OK) == 0) QSKIP("running with rights that read any file");
         const LoadedPicture picture = load_picture(path);
         QVERIFY(!picture.ok());
-        QVERIFY(picture.error.startsWith(QLatin1String("The file cannot be read (")));
+        QVERIFY(picture.reason().startsWith(QLatin1String("The file cannot be read (")));
     }
 
     // Every file of the collection, good or broken, ends in a picture within the budget or a
@@ -490,12 +490,12 @@ private slots:
             const LoadedPicture fromMemory = load_picture_data(read_all(path), path);
             if (fromDisk.ok()) {
                 ++pictures;
-                QVERIFY2(qint64(fromDisk.image.sizeInBytes()) <= kPictureByteBudget, qPrintable(path));
+                QVERIFY2(qint64(fromDisk.value().sizeInBytes()) <= kPictureByteBudget, qPrintable(path));
             } else {
-                QVERIFY2(!fromDisk.error.isEmpty(), qPrintable(path));
+                QVERIFY2(!fromDisk.reason().isEmpty(), qPrintable(path));
             }
-            QVERIFY2(fromMemory.ok() == fromDisk.ok(), qPrintable(path + QLatin1Char(' ') + fromDisk.error + QLatin1Char('/') + fromMemory.error));
-            if (fromDisk.ok()) QVERIFY2(fromMemory.image == fromDisk.image, qPrintable(path));
+            QVERIFY2(fromMemory.ok() == fromDisk.ok(), qPrintable(path + QLatin1Char(' ') + fromDisk.reason() + QLatin1Char('/') + fromMemory.reason()));
+            if (fromDisk.ok()) QVERIFY2(fromMemory.value() == fromDisk.value(), qPrintable(path));
         }
         qInfo("%d files, %d decoded", files, pictures);
         QVERIFY(files > 150);

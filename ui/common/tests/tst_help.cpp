@@ -171,9 +171,8 @@ private slots:
     // Every window's topic exists and says something, and every link leads somewhere.
     void shippedFileCoversEveryWindow()
     {
-        QString reason;
-        const std::optional<HelpFile> file = load_help_file(shippedHelpFile(), &reason);
-        QVERIFY2(file, qPrintable(reason));
+        const Result<HelpFile> file = load_help_file(shippedHelpFile());
+        QVERIFY2(file.ok(), qPrintable(file.reason()));
         for (int context : {0, 1000, 3000, 5000, 6000, 7000, 8000}) {
             const HelpTopic *t = file->topic(context);
             QVERIFY2(t, qPrintable(QString::number(context)));

@@ -6,6 +6,7 @@
 #include "tests/fixtures/sizelimit.h"
 #include "tests/fixtures/inifiles.h"
 #include "ui/common/cues.h"
+#include "core/report/messages.h"
 #include "ui/common/settings.h"
 #include "ui/dialogs/preferencesdialog.h"
 
@@ -152,10 +153,10 @@ private slots:
         QCOMPARE(run.textStyle, 3);
 
         // Rewritten over itself, and written where no file was: the same bytes.
-        QVERIFY(save_settings_file(ini(), run.binding));
+        QVERIFY(save_settings_file(ini(), run.binding).ok());
         QCOMPARE(read_all(ini()), kExample);
         QVERIFY(QFile::remove(ini()));
-        QVERIFY(save_settings_file(ini(), run.binding));
+        QVERIFY(save_settings_file(ini(), run.binding).ok());
         QCOMPARE(read_all(ini()), kExample);
     }
 
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(run.openDialog.width(), 345);
         QVERIFY(run.showsOn("picSoundSwitch") && run.showsOn("picVoiceSwitch"));
         QVERIFY(run.cues.isEmpty());
-        QVERIFY(save_settings_file(ini(), run.binding));
+        QVERIFY(save_settings_file(ini(), run.binding).ok());
         QCOMPARE(read_all(ini()), kDefaults);
     }
 
@@ -207,7 +208,7 @@ private slots:
             QCOMPARE(run.cues, (QList<QPair<bool, int>>{{false, 2}}));  // sound effect 2, once
         } else if (check == QLatin1String("style 3")) {
             QCOMPARE(run.textStyle, 3);
-            QVERIFY(save_settings_file(ini(), run.binding));
+            QVERIFY(save_settings_file(ini(), run.binding).ok());
             QVERIFY(read_all(ini()).contains("\r\nTextStyle= 3\r\n"));
         } else if (check == QLatin1String("size 8")) {
             QCOMPARE(run.size->currentText(), QStringLiteral(" 8"));
@@ -219,7 +220,7 @@ private slots:
             QCOMPARE(run.message->text(), QStringLiteral("HELLO"));
         } else if (check == QLatin1String("no font")) {
             QCOMPARE(run.font->currentIndex(), -1);
-            QVERIFY(save_settings_file(ini(), run.binding));
+            QVERIFY(save_settings_file(ini(), run.binding).ok());
             QVERIFY(read_all(ini()).contains("\r\nfont=-1\r\n"));
         }
     }
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(run.textStyle, 0);
         QCOMPARE(run.preview->property("tag").toString(), QStringLiteral("0"));
 
-        QVERIFY(save_settings_file(ini(), run.binding));
+        QVERIFY(save_settings_file(ini(), run.binding).ok());
         Run next;
         load_settings_file(ini(), next.binding);
         QCOMPARE(next.font->currentIndex(), 0);
@@ -291,13 +292,15 @@ private slots:
         else
             write_all(ini(), file);
         Run run;
-        const QString said = load_settings_file(ini(), run.binding);   // a pipe must not block here
+        const Status read = load_settings_file(ini(), run.binding);   // a pipe must not block here
+        const QString said = read.ok() ? QString() : settings_not_read_notice(read.error());
         QVERIFY2(said.contains(notice), qPrintable(said));
         QVERIFY(said.contains(QLatin1String("starting with the default settings")));
         QVERIFY(run.box("chkSound")->isChecked());
         run.box("chkVoice")->setChecked(false);
-        QString reason;
-        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
+        const Status saved = save_settings_file(ini(), run.binding, {});
+        const QString reason = saved.ok() ? QString() : error_text(saved.error());
+        QVERIFY(!saved.ok());
         QVERIFY2(reason.contains(notice), qPrintable(reason));
         if (file.isEmpty()) {
             QFileInfo info(ini());
@@ -319,10 +322,11 @@ private slots:
         QVERIFY(file.size() <= kMaxSettingsFileSize);
         write_all(ini(), file);
         Run run;
-        QVERIFY(load_settings_file(ini(), run.binding).isEmpty());
+        QVERIFY(load_settings_file(ini(), run.binding).ok());
         QVERIFY(!run.box("chkSound")->isChecked());
-        QString reason;
-        QVERIFY(!save_settings_file(ini(), run.binding, {}, &reason));
+        const Status saved = save_settings_file(ini(), run.binding, {});
+        const QString reason = saved.ok() ? QString() : error_text(saved.error());
+        QVERIFY(!saved.ok());
         QVERIFY2(reason.contains(QLatin1String("would grow past 1048576 bytes")), qPrintable(reason));
         QCOMPARE(read_all(ini()), file);
     }
@@ -334,8 +338,8 @@ private slots:
         const QByteArray answer = testing::run_under_file_size_limit(64, [&] {
             SettingsBinding binding;
             binding.text = {[] { return QString(200, QLatin1Char('t')); }, [](const QString &) {}};
-            QString reason;
-            return save_settings_file(ini(), binding, {}, &reason) ? QStringLiteral("saved") : reason;
+            const Status saved = save_settings_file(ini(), binding, {});
+            return saved.ok() ? QStringLiteral("saved") : error_text(saved.error());
         }).toUtf8();
         QVERIFY2(answer.endsWith("cannot be written (File too large)"), answer.constData());
         QCOMPARE(read_all(ini()), kExample);
@@ -349,7 +353,7 @@ private slots:
         load_settings_file(ini(), run.binding);
         QCOMPARE(run.viewer("txtANSViewer"), QString(255, QLatin1Char('v')));
         run.prefs.findChild<QLineEdit *>(QStringLiteral("txtPCBViewer"))->setText(QStringLiteral("  /usr/bin/less  "));
-        QVERIFY(save_settings_file(ini(), run.binding));
+        QVERIFY(save_settings_file(ini(), run.binding).ok());
         const QByteArray saved = read_all(ini());
         QVERIFY(saved.contains("\r\nPCBviewer=/usr/bin/less\r\n"));
         QVERIFY(saved.contains("\r\nANSviewer=" + QByteArray(255, 'v') + "\r\n"));
@@ -374,7 +378,7 @@ private slots:
         Run run;
         load_settings_file(path, run.binding);
         run.box("chkSound")->setChecked(false);
-        QVERIFY(!save_settings_file(path, run.binding));
+        QVERIFY(!save_settings_file(path, run.binding).ok());
         QFile::setPermissions(locked, before);
         QCOMPARE(read_all(path), kExample);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
@@ -402,7 +406,7 @@ private slots:
         Run run;
         load_settings_file(ownExists ? ini() : beside, run.binding);
         run.box("chkSound")->setChecked(false);
-        QVERIFY(save_settings_file(ini(), run.binding, beside));
+        QVERIFY(save_settings_file(ini(), run.binding, beside).ok());
         const QByteArray saved = read_all(ini());
         QVERIFY(saved.contains("\r\nSound_Toggle=0\r\n"));
         QCOMPARE(saved.contains("[Site]\r\nNote=kept\r\n"), !ownExists);

@@ -48,7 +48,7 @@ QImage canvas_with(const QString &path, QRgb background = qRgb(0, 0, 0), Placeme
 {
     Canvas c;
     c.setBackgroundColor(background);
-    c.setBasePicture(load_picture(path, placement).image);
+    c.setBasePicture(load_picture(path, placement).value());
     return c.image();
 }
 
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(big.save(m_dir + QStringLiteral("/sub/big.png")));
         dialog.setPreviewTag(QStringLiteral("1"));
         dialog.setFolder(m_dir + QStringLiteral("/sub"));
-        QVERIFY(dialog.goToPath(m_dir + QStringLiteral("/sub/big.png")).isEmpty());
+        QVERIFY(dialog.goToPath(m_dir + QStringLiteral("/sub/big.png")).ok());
         QCOMPARE(dialog.previewImage().pixel(0, 0), qRgb(0, 0, 0));         // fitted: 46 x 46, centred
         QCOMPARE(dialog.previewImage().pixel(39, 23), qRgb(255, 255, 255));
         fit->setChecked(false);
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(dialog.previewImage() != empty);
         select_file(files, QStringLiteral("broken.bmp"));
         QCOMPARE(dialog.previewImage(), empty);
-        const QString reason = load_picture(m_dir + QStringLiteral("/sub/broken.bmp")).error;
+        const QString reason = load_picture(m_dir + QStringLiteral("/sub/broken.bmp")).reason();
         QVERIFY(!reason.isEmpty());
         QVERIFY2(enlarged->text().contains(QStringLiteral("broken.bmp")) && enlarged->text().contains(reason),
                  qPrintable(enlarged->text()));
@@ -404,7 +404,7 @@ private slots:
         Cues cues;
         Document doc;
         const QString icon = m_dir + QStringLiteral("/arrow.ico");
-        doc.canvas().setBasePicture(load_picture(icon).image);
+        doc.canvas().setBasePicture(load_picture(icon).value());
         doc.canvas().drawDot({70, 40}, qRgb(255, 255, 255));   // a stroke: gone after a colour click
         const QImage before = doc.canvas().copy();
         OpenDialog dialog(cues, doc, nullptr);

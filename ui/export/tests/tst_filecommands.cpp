@@ -222,7 +222,7 @@ private slots:
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
 
         const QString path = m_pictures + QLatin1Char('/') + file;
-        const QImage picture = load_picture(path).image;
+        const QImage picture = load_picture(path).value();
         QVERIFY(!picture.isNull());
         Canvas expected;
         expected.setBackgroundColor(console_rgb(1));
@@ -284,7 +284,7 @@ private slots:
         if (box.isEmpty()) {
             Canvas expected;
             expected.setBackgroundColor(console_rgb(4));
-            expected.setBasePicture(load_picture(path).image);
+            expected.setBasePicture(load_picture(path).value());
             QCOMPARE(f.doc.canvas().image(), expected.image());
             if (file.endsWith(QLatin1String(".gif"))) QCOMPARE(f.doc.canvas().rgbAt(0, 0), qRgb(255, 0, 0));
             return;
@@ -714,8 +714,8 @@ private slots:
         const QString fifo = m_out + QStringLiteral("/waiting.ANS");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         PreviewWindow window;
-        QCOMPARE(window.openFile(fifo), QStringLiteral("it is not a regular file"));
-        QCOMPARE(window.openFile(m_out), QStringLiteral("it is a folder"));
+        QCOMPARE(window.openFile(fifo).reason(), QStringLiteral("it is not a regular file"));
+        QCOMPARE(window.openFile(m_out).reason(), QStringLiteral("it is a folder"));
         QFile::remove(fifo);
     }
 
