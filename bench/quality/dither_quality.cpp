@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
-// dither_quality: how close the console-colour reduction comes to the source picture.
+// dither_quality: how close the console-colour reduction comes to the source picture, as the
+// eye sees it.
 //
-// Every photo is scaled to 78 x 46 (the exported area), reduced, and scored against the scaled
-// source as the mean CIEDE2000 difference after a Gaussian blur of sigma 1 on both pictures
-// (blurred in linear light, the way the eye mixes neighbouring pixels); lower is better.
-// The same score is given for chafa's 16-colour half-block rendering of the same size, its 16
-// colours read back as ours by index.
+// Every picture is scaled to 78 x 46 (the exported area), reduced by every method (paired, and
+// written to and read back from the ans23 file) and by the peers chafa and img2txt, and scored
+// with S-CIELAB (mean CIEDE2000 after the eye's filters) at 5, 10 and 20 canvas pixels per
+// degree; lower is better. Then Best beside Floyd-Steinberg per picture and for both halves of
+// the set, and Best's processor and wall time on an 80 x 48 canvas.
 //
-// Usage: dither_quality [--sweep] [--gamma-blur] [--dump DIR] PHOTO...
-//   default  the per-method table with the program's settings, and chafa
-//   --sweep  also compares the tuning choices (working space, distance, serpentine scan, error
-//            share and limit, ordered spread)
-//   --gamma-blur  blur the gamma-encoded values instead of linear light (a second opinion)
-//   --dump DIR    save every result, enlarged, as PNG
+// Usage: dither_quality [--no-peers] [--best-only] [--synthetic N] [--sheet DIR]
+//                       [--best-ppd P] [--best-sweeps N] [--best-far-weight W] [--best-far-ppd P]
+//                       [--best-chord L] [--best-mean-weight W] [--best-mean-spread S]
+//                       [--best-local R] PHOTO...
+//   --synthetic N  also N made-up pictures (fixed seeds), never used to choose a setting
+//   --sheet DIR    contact sheets: original | Floyd-Steinberg | Best, each pixel a square
+//   --best-...     Best's settings, to compare them
+//        dither_quality --blur [--sweep] [--gamma-blur] [--no-chafa] [--dump DIR] PHOTO...
+//   the former score: CIEDE2000 after a Gaussian blur of sigma 1 in linear light
 #include "core/color/consolecolor.h"
 #include "core/imaging/colorspace.h"
 #include "core/imaging/dither.h"
@@ -708,6 +712,8 @@ int main(int argc, char **argv)
     gTuning.bestFarWeight = take_option(args, QStringLiteral("--best-far-weight"), QString::number(gTuning.bestFarWeight)).toFloat();
     gTuning.bestFarPixelsPerDegree = take_option(args, QStringLiteral("--best-far-ppd"), QString::number(gTuning.bestFarPixelsPerDegree)).toFloat();
     gTuning.bestChord = take_option(args, QStringLiteral("--best-chord"), QString::number(gTuning.bestChord)).toFloat();
+    gTuning.bestMeanWeight = take_option(args, QStringLiteral("--best-mean-weight"), QString::number(gTuning.bestMeanWeight)).toFloat();
+    gTuning.bestMeanSpread = take_option(args, QStringLiteral("--best-mean-spread"), QString::number(gTuning.bestMeanSpread)).toFloat();
     gTuning.bestLocalRadius = take_option(args, QStringLiteral("--best-local"), QString::number(gTuning.bestLocalRadius)).toInt();
 
     const std::vector<Photo> photos = load_photos(args, synthetic);

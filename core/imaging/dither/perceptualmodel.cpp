@@ -83,6 +83,11 @@ EyeModel build_model(const EyeSettings &e)
     EyeModel m;
     m.views.push_back(kernel_set(eye, 1.0f));
     if (e.farWeight > 0) m.views.push_back(kernel_set(far, e.farWeight));
+    if (e.meanWeight > 0) {
+        std::array<std::vector<KernelPart>, 3> mean;
+        for (auto &channel : mean) channel.push_back({1.0f, pixel_kernel(e.meanSpread)});
+        m.views.push_back(kernel_set(mean, e.meanWeight));
+    }
     double self[3][3] = {}, below[3][3] = {};
     for (const KernelSet &k : m.views) {
         const auto s0 = overlap(k, 0), s1 = overlap(k, 1);
@@ -153,7 +158,7 @@ Planes KernelSet::blur(const Planes &in, int w, int h, bool normalise) const
 const EyeModel &eye_model(const EyeSettings &settings)
 {
     thread_local EyeModel model;
-    thread_local EyeSettings built{-1, -1, -1};
+    thread_local EyeSettings built{-1, -1, -1, -1, -1};
     if (!(built == settings)) {
         model = build_model(settings);
         built = settings;
@@ -194,7 +199,11 @@ double chord_slope(double t, double chord)
 
 // The rows of the Jacobian of CIEDE2000's lightness, chroma and hue terms (each over its
 // weight SL, SC, SH) at the white-relative X, Y, Z, given how they change per unit of each
-// coordinate, with the rotation term RT between chroma and hue.
+// coordinate. The rotation term RT between chroma and hue is left out: in blue (hue near 275
+// degrees) it comes close to -2, so that at the tangent a step that lowers chroma and turns the
+// hue together costs almost nothing, while between the two colours of such a step (where
+// CIEDE2000 takes its mean hue) it is much weaker; the search spent that and turned blue
+// skies teal.
 Sym lab_form(double X, double Y, double Z, const double dX[3], const double dY[3], const double dZ[3], double chord)
 {
     X = std::clamp(X, 0.0, 1.2);
@@ -219,8 +228,6 @@ Sym lab_form(double X, double Y, double Z, const double dX[3], const double dY[3
     const double T = 1 - 0.17 * std::cos(rad(h - 30)) + 0.24 * std::cos(rad(2 * h)) + 0.32 * std::cos(rad(3 * h + 6))
                      - 0.20 * std::cos(rad(4 * h - 63));
     const double SH = 1.0 + 0.015 * Cp * T;
-    const double Cp7 = std::pow(Cp, 7.0);
-    const double RT = -std::sin(rad(60.0 * std::exp(-std::pow((h - 275.0) / 25.0, 2)))) * 2.0 * std::sqrt(Cp7 / (Cp7 + 6103515625.0));
 
     double jL[3], jC[3], jH[3];
     for (int i = 0; i < 3; ++i) {
@@ -236,7 +243,7 @@ Sym lab_form(double X, double Y, double Z, const double dX[3], const double dY[3
         }
     }
     auto m = [&](int i, int j) {
-        return float(jL[i] * jL[j] + jC[i] * jC[j] + jH[i] * jH[j] + 0.5 * RT * (jC[i] * jH[j] + jH[i] * jC[j]));
+        return float(jL[i] * jL[j] + jC[i] * jC[j] + jH[i] * jH[j]);
     };
     return {m(0, 0), m(0, 1), m(0, 2), m(1, 1), m(1, 2), m(2, 2)};
 }

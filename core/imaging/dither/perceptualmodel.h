@@ -67,10 +67,14 @@ struct KernelSet {
     Planes blur(const Planes &in, int w, int h, bool normalise) const;
 };
 
-// The eye at one viewing distance: S-CIELAB's kernels (views[0]), and its luminance kernel at
-// a far distance (views[1]), which holds the lightness of each small neighbourhood. The
-// luminance kernel's wide negative lobe (7 degrees) is left out: it acts on the difference's
-// mean over a large area, which the start (error diffusion) already keeps near zero.
+// The eye at one viewing distance: S-CIELAB's kernels (views[0]), its luminance kernel at a
+// far distance (views[1]), which holds the lightness of each small neighbourhood, and one
+// Gaussian for all three channels (views[2]), which holds each neighbourhood's mean colour:
+// S-CIELAB's narrow kernels make a pixel's own noise count so much that, without it, the
+// search trades a neighbourhood's hue and light for less noise (a navy sky turned dark with
+// red dots, an orange table lost its yellow). The luminance kernel's wide negative lobe (7
+// degrees) is left out: it acts on the difference's mean over a large area, which the start
+// (error diffusion) already keeps near zero.
 struct EyeModel {
     std::vector<KernelSet> views;
     Sym self;     // sum over views of weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself
@@ -81,6 +85,8 @@ struct EyeSettings {
     float pixelsPerDegree;
     float farPixelsPerDegree;
     float farWeight;
+    float meanWeight;
+    float meanSpread;   // in canvas pixels
     bool operator==(const EyeSettings &) const = default;
 };
 

@@ -5,7 +5,8 @@
 // opponent channels (luminance, red-green, blue-yellow) and each is blurred with its own kernel
 // (the eye resolves luminance finely and colour coarsely), at `bestPixelsPerDegree`; the
 // luminance channel is judged a second time at `bestFarPixelsPerDegree`, where neighbouring
-// pixels mix. The blurred difference at a pixel is weighed by CIEDE2000 made linear around the
+// pixels mix, and all three channels a third time through one Gaussian of `bestMeanSpread`
+// pixels, which holds each neighbourhood's mean colour. The blurred difference at a pixel is weighed by CIEDE2000 made linear around the
 // blurred source's colour there (a 3 x 3 form A with dE00^2 ~ e^T A e), so that a difference
 // counts as much as the eye sees it in that colour. The sum over the picture is quadratic in
 // the result's colours, so the gain of a change is known from a few running sums. Every pass
@@ -155,7 +156,7 @@ std::vector<Sym> forms_of(const EyeModel &model, const Planes &source, int w, in
 void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t)
 {
     const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear);
-    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight});
+    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread});
     const int w = src.width(), h = src.height();
     std::array<Opponent, 16> palette;
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
