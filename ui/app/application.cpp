@@ -67,7 +67,6 @@ void Application::start()
     Splash splash(Splash::randomPicture());
 
     m_main = std::make_unique<MainWindow>(m_document, m_cues);
-    m_main->quitProgram = [this] { quit_program(); };
     m_resample = new ResampleDialog(m_cues, m_main.get());
 
     centre_over(&splash, m_main.get());
@@ -75,7 +74,7 @@ void Application::start()
 
     install_help_key();
     createDialogs();
-    connectCommands();
+    joinMainWindow();
     bindSettings();
     m_programDir = load_settings(m_cues, m_settings);
     // The open dialog starts in the folder of the last picture opened, else at home.
@@ -106,10 +105,6 @@ void Application::createDialogs()
                                           : k == "BASviewer" ? m_prefs->basViewer()
                                                              : m_prefs->ansViewer();
                                });
-    m_main->textDialog = [this](QPoint origin, const ButtonColors &colors) {
-        return textDialog().run(m_document.canvas().copy(), origin, colors.left, colors.right);
-    };
-    m_main->saveAs = [this] { return m_files->saveAs(); };
 }
 
 TextDialog &Application::textDialog()
@@ -168,38 +163,22 @@ bool Application::resample()
     return true;
 }
 
-// Each menu entry and each report of a dialog to the part of the main window it concerns.
-void Application::connectCommands()
+// The main window's commands run on the application's parts (their handlers are the rows of
+// the command table, commands.h); the file commands report back to the window.
+void Application::joinMainWindow()
 {
     MainWindow *main = m_main.get();
-    connect(main, &MainWindow::noticeClicked, main, [this] { resample(); });
-    connect(m_files, &FileCommands::saveEntryEnabled, main->commandAction(Command::Save), &QAction::setEnabled);
-    connect(m_files, &FileCommands::noticeVisibilityChanged, main, [main](bool v) { main->setNoticeVisible(v); });
-
-    // The menu entries and their cues are the rows of kMenu (menutable.h); the main window
-    // attaches the editor's own commands (New, Undo, Redo, Copy, Paste, View, Exit).
-    main->setCommand(Command::Open, [this] {
-        if (m_main->mayDropChanges()) m_files->openImport();
-    });
-    main->setCommand(Command::SaveAs, [this] { m_files->saveAs(); });
-    main->setCommand(Command::CheckColors, [this] { m_files->checkColors(); });
-    main->setCommand(Command::CheckColorsPaired, [this] { m_files->checkColorsPaired(); });
-    main->setCommand(Command::PreviewExport, [this] { m_files->previewExport(); });
-    main->setExportCommand([this](ExportFormat format) { m_files->exportTo(format); });
-    m_files->setReducer([this] { return resample(); });
-    main->setCommand(Command::Preferences, [this] { m_prefs->showFromMenu(); });
-    main->setCommand(Command::Resample, [this] { resample(); });
-    main->setCommand(Command::About, [this] { aboutDialog().showFromMenu(); });
-    main->setCommand(Command::HelpContents, [] { send_help_key(); });
-    for (int i = 0; i < FileCommands::kRecentFiles; ++i)
-        connect(main->action(QStringLiteral("mnuRecent_%1").arg(i)), &QAction::triggered, main, [this, i] {
-            if (m_main->mayDropChanges()) m_files->openRecent(i);
-        });
-    connect(m_files, &FileCommands::recentFilesChanged, main, [this](const QStringList &files) { showRecentFiles(files); });
-    connect(main, &MainWindow::fileDropped, main, [this](const QString &path) {
-        if (m_main->mayDropChanges()) m_files->openFile(path);
-    });
+    main->join(this);
+    main->quitProgram = [this] { quit_program(); };
+    main->saveAs = [this] { return m_files->saveAs(); };
+    main->textDialog = [this](QPoint origin, const ButtonColors &colors) {
+        return textDialog().run(m_document.canvas().copy(), origin, colors.left, colors.right);
+    };
     main->editCommands().fitToCanvas = [this] { return openDialog().fitToCanvas(); };
+    m_files->setReducer([this] { return resample(); });
+    connect(m_files, &FileCommands::saveEntryEnabled, main->commandAction(Command::Save), &QAction::setEnabled);
+    connect(m_files, &FileCommands::noticeVisibilityChanged, main, &MainWindow::setNoticeVisible);
+    connect(m_files, &FileCommands::recentFilesChanged, main, &MainWindow::showRecentFiles);
 }
 
 // Where each stored setting lives while the program runs. The text and open dialogs may not
@@ -239,17 +218,6 @@ void Application::bindSettings()
     for (int i = 0; i < FileCommands::kRecentFiles; ++i)
         m_settings.recent[i] = {[this, i] { return m_files->recentFiles().value(i); },
                                 [this](const QString &v) { m_files->setRecentFiles(m_files->recentFiles() << v); }};
-}
-
-void Application::showRecentFiles(const QStringList &files)
-{
-    for (int i = 0; i < FileCommands::kRecentFiles; ++i) {
-        QAction *entry = m_main->action(QStringLiteral("mnuRecent_%1").arg(i));
-        entry->setVisible(i < files.size());
-        if (i < files.size())
-            entry->setText(QStringLiteral("&%1 ").arg(i + 1) + QString(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    }
-    m_main->action(QStringLiteral("sepRecent"))->setVisible(!files.isEmpty());
 }
 
 bool Application::openFile(const QString &path)

@@ -43,17 +43,18 @@ public:
     OpenDialog &openDialog();
     AboutDialog &aboutDialog();
     ResampleDialog &resampleDialog() { return *m_resample; }
+    PreferencesDialog &preferencesDialog() { return *m_prefs; }
     MainWindow &mainWindow() { return *m_main; }
     FileCommands &fileCommands() { return *m_files; }
 
-private:
-    void createDialogs();
-    void connectCommands();
-    void bindSettings();
-    void showRecentFiles(const QStringList &files);
     // Edit > Resample, the colour-reduction notice and an export's "Resample...": true when
     // the picture was reduced.
     bool resample();
+
+private:
+    void createDialogs();
+    void joinMainWindow();
+    void bindSettings();
 
     // Runs `apply` on the dialog now when it exists, else when it is created.
     void whenText(std::function<void(TextDialog &)> apply);

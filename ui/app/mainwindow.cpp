@@ -179,9 +179,9 @@ void MainWindow::buildNotice(Form &form)
     };
     for (const auto &[caption, row] : parts) {
         auto *part = inPanel.place(new ClickLabel(QString::fromLatin1(caption), panel), row);
-        part->onClick = [this] { emit noticeClicked(); };
+        part->onClick = [this] { runCommand(Command::Resample); };
     }
-    panel->onClick = [this] { emit noticeClicked(); };
+    panel->onClick = [this] { runCommand(Command::Resample); };
     inPanel.get<QLabel>("imgNoticeIcon")->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
     panel->hide();
     m_notice = panel;
@@ -213,47 +213,41 @@ void MainWindow::buildMenu()
         a->setEnabled(e.enabled);
         m_actions.insert(name, a);
         if (e.command == Command::None) continue;
-        m_commandActions[size_t(e.command)] = a;
-        m_commandCues[size_t(e.command)] = e.cue;
-        connect(a, &QAction::triggered, this, [this, c = e.command] { runCommand(c); });
+        if (e.command == Command::OpenRecent) m_recentEntries << a;
+        else m_commandActions[size_t(e.command)] = a;
+        const CommandArg arg{.index = e.index};
+        a->setCheckable(e.checkable);
+        if (e.checkable)
+            connect(a, &QAction::toggled, this, [this, c = e.command, arg] { runCommand(c, arg); });
+        else
+            connect(a, &QAction::triggered, this, [this, c = e.command, arg] { runCommand(c, arg); });
     }
     QMenu *exportMenu = menus.value(QStringLiteral("mnuExport"));
     for (const ExportFormatInfo &info : export_formats()) {
         QAction *a = exportMenu->addAction(QString::fromLatin1(info.menuCaption));
         a->setObjectName(QString::fromLatin1(info.menuName));
         m_actions.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, [this, f = info.format] {
-            m_cues.play(Cue::Export);
-            if (m_export) m_export(f);
-        });
+        connect(a, &QAction::triggered, this, [this, f = info.format] { runCommand(Command::Export, {.index = int(f)}); });
     }
-
-    // The editor's own commands; the application attaches the others.
-    setCommand(Command::New, [this] {
-        if (mayDropChanges()) m_edit->new_image();
-    });
-    setCommand(Command::Undo, [this] { m_edit->undo(); });
-    setCommand(Command::Redo, [this] { m_edit->redo(); });
-    setCommand(Command::Copy, [this] { m_edit->copy(); });
-    setCommand(Command::Paste, [this] { m_edit->paste(); });
-    // The downgrade marks follow the canvas while they are on.
-    QAction *marks = commandAction(Command::ShowDowngrades);
-    marks->setCheckable(true);
-    connect(marks, &QAction::toggled, this, &MainWindow::update_view);
-    setCommand(Command::Exit, [this] {
-        if (mayDropChanges() && quitProgram) quitProgram();
-    });
 }
 
-void MainWindow::setCommand(Command command, std::function<void()> handler)
+void MainWindow::runCommand(Command command, const CommandArg &arg)
 {
-    m_handlers[size_t(command)] = std::move(handler);
+    if (command == Command::None) return;
+    const CommandRow &row = command_row(command);
+    if (row.cue) m_cues.play(*row.cue);
+    if (row.run && (m_application || !row.needsApplication)) row.run({*this, m_application, arg});
 }
 
-void MainWindow::runCommand(Command command)
+void MainWindow::showRecentFiles(const QStringList &files)
 {
-    if (const std::optional<Cue> cue = m_commandCues[size_t(command)]) m_cues.play(*cue);
-    if (const auto &handler = m_handlers[size_t(command)]) handler();
+    for (int i = 0; i < m_recentEntries.size(); ++i) {
+        QAction *entry = m_recentEntries[i];
+        entry->setVisible(i < files.size());
+        if (i < files.size())
+            entry->setText(QStringLiteral("&%1 ").arg(i + 1) + QString(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    m_actions.value(QStringLiteral("sepRecent"))->setVisible(!files.isEmpty());
 }
 
 void MainWindow::update_view()
@@ -346,14 +340,13 @@ void MainWindow::dropEvent(QDropEvent *event)
     const QMimeData *mime = event->mimeData();
     if (const QString file = dropped_file(mime); !file.isEmpty()) {
         event->acceptProposedAction();
-        emit fileDropped(file);
+        runCommand(Command::OpenDropped, {.path = file});
         return;
     }
     const QImage picture = dropped_picture(this, mime);
     if (picture.isNull()) return;
     event->acceptProposedAction();
-    m_cues.play(Cue::Click);   // as Paste
-    m_edit->pastePicture(picture);
+    runCommand(Command::PasteDropped, {.picture = picture});
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)

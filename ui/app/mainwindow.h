@@ -3,7 +3,7 @@
 // hands each command to the part that does it.
 #pragma once
 
-#include "core/export/writers.h"
+#include "ui/app/commands.h"
 #include "ui/app/menutable.h"
 #include "ui/editor/editorhost.h"
 
@@ -20,6 +20,7 @@ class QRadioButton;
 
 namespace kpx {
 
+class Application;
 class Cues;
 class Document;
 class Form;
@@ -49,10 +50,14 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     // The menu entry that runs a command.
     QAction *commandAction(Command command) const { return m_commandActions[size_t(command)]; }
-    // What a command does. Its menu entry (and its key) plays the entry's cue, then runs it.
-    void setCommand(Command command, std::function<void()> handler);
-    void setExportCommand(std::function<void(ExportFormat)> handler) { m_export = std::move(handler); }
-    void runCommand(Command command);
+    // Runs a command as its menu entry, key, button or drop does: its row of the command table
+    // (commands.h) plays the cue and runs the handler.
+    void runCommand(Command command, const CommandArg &arg = {});
+    // The application's file commands and dialogs, which its commands run on; until then
+    // those commands do nothing.
+    void join(Application *application) { m_application = application; }
+    // The File menu's recent files, newest first.
+    void showRecentFiles(const QStringList &files);
 
     ToolController &tools() { return *m_tools; }
     EditCommands &editCommands() { return *m_edit; }
@@ -71,11 +76,6 @@ public:
     std::function<void()> quitProgram;
     std::function<std::optional<QImage>(QPoint origin, const ButtonColors &colors)> textDialog;
     std::function<bool()> saveAs;
-
-signals:
-    void noticeClicked();
-    // A picture file was dropped on the window (picture data dropped is pasted right away).
-    void fileDropped(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *) override;
@@ -106,9 +106,8 @@ private:
     QList<QLabel *> m_switches;   // imgSwitch5u, imgSwitch5d
     QHash<QString, QAction *> m_actions;
     std::array<QAction *, size_t(Command::Count)> m_commandActions{};
-    std::array<std::optional<Cue>, size_t(Command::Count)> m_commandCues{};
-    std::array<std::function<void()>, size_t(Command::Count)> m_handlers;
-    std::function<void(ExportFormat)> m_export;
+    QList<QAction *> m_recentEntries;   // by place in the list
+    Application *m_application = nullptr;
 };
 
 } // namespace kpx

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The main window's menu bar as data: built in this order. Each entry names the command it runs
-// and the cue that command starts with; the handlers are attached by command
-// (MainWindow::setCommand), so a menu entry, its key and its cue are one row.
+// The main window's menu bar as data: built in this order. Each entry names the command it runs;
+// what a command does, and the cue it starts with, is its row of the command table
+// (commands.h).
 #pragma once
 
-#include "ui/common/cues.h"
-
-#include <optional>
 
 namespace kpx {
 
@@ -14,6 +11,9 @@ enum class Command {
     None,        // submenus, separators and entries without an action
     New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
     Undo, Redo, Copy, Paste, Resample, ShowDowngrades, HelpContents, About,
+    OpenRecent,     // a recent file of the File menu, by its place in the list
+    OpenDropped,    // a picture file dropped on the main window
+    PasteDropped,   // picture data dropped on the main window
     Count
 };
 
@@ -27,45 +27,45 @@ struct MenuEntry {
     bool enabled = true;
     const char *altShortcut = nullptr;   // a second key for the same entry
     Command command = Command::None;
-    std::optional<Cue> cue = std::nullopt;   // played before the command runs
+    int index = 0;            // what the command is given: a recent file's place in the list
+    bool checkable = false;   // a switch: the command runs whenever it is switched
 };
 
 // The Export submenu's entries come from the export format table (export/writers.h) and are
-// placed where "mnuExport" stands; each runs Command::Export for its format, with Cue::Export.
+// placed where "mnuExport" stands; each runs Command::Export with its format as the index.
 inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuFile", .parent = nullptr, .caption = "&File", .submenu = true},
-    {.name = "mnuNew", .parent = "mnuFile", .caption = "&New", .shortcut = "Ctrl+N", .command = Command::New, .cue = Cue::NewImage},
-    {.name = "mnuOpen", .parent = "mnuFile", .caption = "&Open/Import...", .shortcut = "Ctrl+O", .command = Command::Open, .cue = Cue::OpenImport},
+    {.name = "mnuNew", .parent = "mnuFile", .caption = "&New", .shortcut = "Ctrl+N", .command = Command::New},
+    {.name = "mnuOpen", .parent = "mnuFile", .caption = "&Open/Import...", .shortcut = "Ctrl+O", .command = Command::Open},
     {.name = "mnuSave", .parent = "mnuFile", .caption = "&Save", .visible = false, .enabled = false, .command = Command::Save},
-    {.name = "mnuSaveAs", .parent = "mnuFile", .caption = "&Save...", .shortcut = "Ctrl+S", .command = Command::SaveAs, .cue = Cue::SaveAs},
+    {.name = "mnuSaveAs", .parent = "mnuFile", .caption = "&Save...", .shortcut = "Ctrl+S", .command = Command::SaveAs},
     {.name = "sep3", .parent = "mnuFile", .caption = "-"},
     {.name = "mnuCheckColors", .parent = "mnuFile", .caption = "Check Image Colors", .command = Command::CheckColors},
     {.name = "mnuCheckColorsPP", .parent = "mnuFile", .caption = "Check Image Colors (paired pixel info)", .command = Command::CheckColorsPaired},
     {.name = "mnuExport", .parent = "mnuFile", .caption = "&Export", .submenu = true},
     {.name = "mnuPreviewExport", .parent = "mnuFile", .caption = "Pre&view Export...", .command = Command::PreviewExport},
     {.name = "sep", .parent = "mnuFile", .caption = "-"},
-    // The preferences and about box play their own cues (they are shown from elsewhere too).
     {.name = "mnuOptions", .parent = "mnuFile", .caption = "&Preferences...", .command = Command::Preferences},
     {.name = "sep2", .parent = "mnuFile", .caption = "-"},
     // The recent files, shown when there are any (captions set at run time).
-    {.name = "mnuRecent_0", .parent = "mnuFile", .caption = "1", .visible = false},
-    {.name = "mnuRecent_1", .parent = "mnuFile", .caption = "2", .visible = false},
-    {.name = "mnuRecent_2", .parent = "mnuFile", .caption = "3", .visible = false},
-    {.name = "mnuRecent_3", .parent = "mnuFile", .caption = "4", .visible = false},
-    {.name = "mnuRecent_4", .parent = "mnuFile", .caption = "5", .visible = false},
+    {.name = "mnuRecent_0", .parent = "mnuFile", .caption = "1", .visible = false, .command = Command::OpenRecent, .index = 0},
+    {.name = "mnuRecent_1", .parent = "mnuFile", .caption = "2", .visible = false, .command = Command::OpenRecent, .index = 1},
+    {.name = "mnuRecent_2", .parent = "mnuFile", .caption = "3", .visible = false, .command = Command::OpenRecent, .index = 2},
+    {.name = "mnuRecent_3", .parent = "mnuFile", .caption = "4", .visible = false, .command = Command::OpenRecent, .index = 3},
+    {.name = "mnuRecent_4", .parent = "mnuFile", .caption = "5", .visible = false, .command = Command::OpenRecent, .index = 4},
     {.name = "sepRecent", .parent = "mnuFile", .caption = "-", .visible = false},
-    {.name = "mnuExit", .parent = "mnuFile", .caption = "E&xit", .command = Command::Exit, .cue = Cue::Exit},
+    {.name = "mnuExit", .parent = "mnuFile", .caption = "E&xit", .command = Command::Exit},
     {.name = "mnuEdit", .parent = nullptr, .caption = "&Edit", .submenu = true},
-    {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcut = "Ctrl+Z", .command = Command::Undo, .cue = Cue::Click},
-    {.name = "mnuRedo", .parent = "mnuEdit", .caption = "Re&do", .shortcut = "Ctrl+Y", .altShortcut = "Ctrl+Shift+Z", .command = Command::Redo, .cue = Cue::Click},
+    {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcut = "Ctrl+Z", .command = Command::Undo},
+    {.name = "mnuRedo", .parent = "mnuEdit", .caption = "Re&do", .shortcut = "Ctrl+Y", .altShortcut = "Ctrl+Shift+Z", .command = Command::Redo},
     {.name = "sep5", .parent = "mnuEdit", .caption = "-"},
-    {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcut = "Ctrl+C", .command = Command::Copy, .cue = Cue::Click},
-    {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcut = "Ctrl+V", .command = Command::Paste, .cue = Cue::Click},
+    {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcut = "Ctrl+C", .command = Command::Copy},
+    {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcut = "Ctrl+V", .command = Command::Paste},
     {.name = "sep6", .parent = "mnuEdit", .caption = "-"},
     {.name = "mnuDither", .parent = "mnuEdit", .caption = "&Resample (dither, brightness, && contrast)", .command = Command::Resample},
     {.name = "mnuBackground", .parent = "mnuEdit", .caption = "Select &Background Color", .visible = false, .enabled = false},
     {.name = "mnuView", .parent = nullptr, .caption = "&View", .submenu = true},
-    {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades},
+    {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades, .checkable = true},
     {.name = "mnuHelp", .parent = nullptr, .caption = "&Help", .submenu = true},
     {.name = "mnuHelpContents", .parent = "mnuHelp", .caption = "&Contents", .command = Command::HelpContents},
     {.name = "mnuSep", .parent = "mnuHelp", .caption = "-"},

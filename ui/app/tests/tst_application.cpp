@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program as it starts: the main window with its dialogs wired in.
 #include "core/imaging/pictureloader.h"
+#include "core/export/writers.h"
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialogs/preferencesdialog.h"
@@ -80,6 +81,7 @@ private slots:
     void commandLine();
     void cues_data();
     void cues();
+    void exportEntriesAskForTheirOwnFormat();
     void settingsFileFillsTheDialogsAndIsWrittenBack();
     void settingsOfDialogsNeverOpenedAreWrittenAsLoaded_data();
     void settingsOfDialogsNeverOpenedAreWrittenAsLoaded();
@@ -160,7 +162,7 @@ void TestApplication::noticeAndMenuOpenTheResampleDialog()
     // From the notice: OK replaces the canvas (one step) and hides the notice.
     QString seen;
     onModal(&seen, [](QWidget *d) { click(d, "cmdOK"); });
-    emit w.noticeClicked();
+    QTest::mousePress(w.findChild<QWidget *>("imgDitherNeeded"), Qt::LeftButton);
     QCOMPARE(seen, QString("frmDither"));
     QCOMPARE(doc.undoCount(), 1);
     QCOMPARE(doc.undoPicture(), photo);
@@ -217,6 +219,22 @@ void TestApplication::cues()
     QCOMPARE(!seen.isEmpty(), opensDialog);
     QVERIFY2(!heard.isEmpty(), qPrintable(action));
     QCOMPARE(heard.first(), cue);
+}
+
+// Each entry of the Export submenu runs the export of its own format: its save dialog asks
+// with that format's caption and extension.
+void TestApplication::exportEntriesAskForTheirOwnFormat()
+{
+    MainWindow &w = m_app->mainWindow();
+    for (const ExportFormatInfo &info : export_formats()) {
+        QString seen, caption;
+        onModal(&seen, [&caption](QWidget *d) {
+            caption = d->windowTitle();
+            ModalDriver::close(d);   // Cancel
+        });
+        w.action(info.menuName)->trigger();
+        QCOMPARE(caption, QString::fromLatin1(info.dialogCaption));
+    }
 }
 
 void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()

@@ -4,6 +4,8 @@
 #include "core/imaging/pictureloader.h"
 #include "ui/common/cues.h"
 #include "tests/fixtures/dialogdriver.h"
+#include "core/export/writers.h"
+#include "ui/app/commands.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/menutable.h"
 #include "ui/app/splash.h"
@@ -51,6 +53,7 @@ private slots:
 
     void startsUntitledAndBlack();
     void menuTable();
+    void everyEntryRunsOnAWindowAlone();
     void cellMappingAndReadout_data();
     void cellMappingAndReadout();
     void readoutChangesOnlyBetweenCells();
@@ -171,6 +174,31 @@ void TestEditor::menuTable()
     QVERIFY(!m_window->action("mnuBackground")->isVisible());
     QCOMPARE(m_window->action("mnuPCB46")->text(), QString("P&CBoard @X Codes... [46 line no loss]"));
     QCOMPARE(m_window->action("mnuDither")->text(), QString("&Resample (dither, brightness, && contrast)"));
+}
+
+// Every entry of the menu bar reaches a row of the command table with a handler (only the
+// never-shown Save has none). A window without the application runs the editor's commands
+// and leaves the application's alone: no dialog, no crash.
+void TestEditor::everyEntryRunsOnAWindowAlone()
+{
+    QList<QAction *> entries;
+    for (const MenuEntry &e : kMenu) {
+        if (e.command == Command::None) continue;
+        const CommandRow &row = command_row(e.command);
+        QCOMPARE(row.command, e.command);
+        QVERIFY2(row.run || e.command == Command::Save, e.name);
+        entries << m_window->action(e.name);
+    }
+    for (const ExportFormatInfo &info : export_formats()) entries << m_window->action(info.menuName);
+    QVERIFY(command_row(Command::Export).run && command_row(Command::OpenRecent).run);
+    ModalDriver quiet;
+    quiet.run({});
+    for (QAction *a : entries) {
+        QVERIFY(a);
+        a->trigger();
+        QVERIFY2(quiet.unexpected.isEmpty(), qPrintable(a->objectName() + ": " + quiet.unexpected.join('|')));
+    }
+    QCOMPARE(m_quits, 1);   // File > Exit
 }
 
 void TestEditor::cellMappingAndReadout_data()
