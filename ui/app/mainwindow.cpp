@@ -2,6 +2,7 @@
 #include "ui/app/mainwindow.h"
 
 #include "core/canvas/document.h"
+#include "ui/common/clicklabel.h"
 #include "ui/common/cues.h"
 #include "ui/common/messages.h"
 #include "ui/common/form.h"
@@ -33,22 +34,6 @@
 #include <QRadioButton>
 
 namespace kpx {
-
-namespace {
-
-// A label that reports a left click (tool buttons, the notice's parts).
-class ClickLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && onClick) onClick();
-    }
-};
-
-} // namespace
 
 MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     : QMainWindow(parent), m_document(document), m_cues(cues)

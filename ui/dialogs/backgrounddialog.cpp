@@ -25,7 +25,7 @@ constexpr int kBottomRow[8][2] = {{40, 15}, {41, 8}, {42, 12}, {43, 14}, {44, 10
 } // namespace
 
 ColorSwatch::ColorSwatch(int index, int consoleColor, QWidget *parent)
-    : QLabel(parent), m_index(index), m_color(console_rgb(consoleColor))
+    : ClickLabel(parent), m_index(index), m_color(console_rgb(consoleColor))
 {
     setObjectName(QStringLiteral("lblFC"));
     setProperty("index", index);
@@ -34,12 +34,8 @@ ColorSwatch::ColorSwatch(int index, int consoleColor, QWidget *parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor::fromRgb(m_color));
     setPalette(p);
-}
-
-void ColorSwatch::mousePressEvent(QMouseEvent *event)
-{
-    QLabel::mousePressEvent(event);
-    emit clicked(m_color);
+    // Any button picks the colour.
+    onPress = [this](Qt::MouseButton) { emit clicked(m_color); };
 }
 
 BackgroundDialog::BackgroundDialog(Cues &cues, Document &document, QWidget *parent)

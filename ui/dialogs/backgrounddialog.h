@@ -4,6 +4,8 @@
 // window's close button destroys it.
 #pragma once
 
+#include "ui/common/clicklabel.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QRgb>
@@ -16,7 +18,7 @@ class Cues;
 class Document;
 
 // One swatch of the control array lblFC (objectName "lblFC", property "index").
-class ColorSwatch : public QLabel {
+class ColorSwatch : public ClickLabel {
     Q_OBJECT
 public:
     ColorSwatch(int index, int consoleColor, QWidget *parent);
@@ -24,8 +26,6 @@ public:
     QRgb color() const { return m_color; }
 signals:
     void clicked(QRgb color);
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
 private:
     int m_index;
     QRgb m_color;

@@ -3,6 +3,7 @@
 #include "ui/common/look.h"
 
 #include "ui/common/cues.h"
+#include "ui/common/form.h"
 #include "ui/common/helpwindow.h"
 #include "core/canvas/document.h"
 #include "ui/common/messages.h"
@@ -84,21 +85,8 @@ QList<FileType> file_types()
 const QString kPreviewClosed = QStringLiteral("&Preview >>");
 const QString kPreviewOpen = QStringLiteral("&Preview <<");
 
-template <typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text, int l, int t, int w, int h)
-{
-    auto *b = place(new QPushButton(QString::fromLatin1(text), parent), name, l, t, w, h);
-    b->setFont(small_font());
-    b->setAutoDefault(false);
-    return b;
-}
+// OK is the default button, yet a click on another button does not make that one the default.
+void make_default(QWidget *button) { static_cast<QPushButton *>(button)->setDefault(true); }
 
 } // namespace
 
@@ -111,29 +99,31 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
 
-    m_drives = place(new DriveList(this), "Drive1", 9, 4, 166, 21);
-    m_folders = place(new FolderList(this), "Dir1", 8, 29, 168, 242);
-    m_files = place(new FileList(this), "File1", 183, 12, 151, 236);
+    Form form(this);
+    m_drives = form.place(new DriveList(this), {Control::Made, "Drive1", "", {9, 4, 166, 21}});
+    m_folders = form.place(new FolderList(this), {Control::Made, "Dir1", "", {8, 29, 168, 242}});
+    m_files = form.place(new FileList(this), {Control::Made, "File1", "", {183, 12, 151, 236}});
     for (QWidget *list : {static_cast<QWidget *>(m_drives), static_cast<QWidget *>(m_folders),
                           static_cast<QWidget *>(m_files)})
         list->setFont(dialog_font(true));
-    m_type = place(new QComboBox(this), "cboFileType", 183, 252, 151, 18);
-    m_type->setFont(small_font());
-
-    auto *ok = button(this, "cmdLoadBMP", "&OK", 105, 280, 55, 25);
-    ok->setDefault(true);
-    auto *cancel = button(this, "cmdCancel", "&Cancel", 164, 280, 55, 25);
-    auto *help = button(this, "cmdHelp", "&Help", 222, 280, 55, 25);
-    m_previewButton = button(this, "cmdPreview", "&Preview >>", 280, 280, 55, 25);
-    auto *del = button(this, "cmdDelete", "&Delete selected file", 342, 12, 121, 21);
-    auto *background = button(this, "cmdBackground", "Select &Background Color...", 342, 36, 121, 21);
-    auto *label1 = place(new QLabel(QStringLiteral("4x Skewed Preview:"), this), "Label1", 342, 66, 101, 9);
-    m_imgPreview = place(new QLabel(this), "imgPreview", 342, 79, 234, 184);
-    m_imgPreview->setWordWrap(true);   // why a file shows no preview
-    m_imgPreview->setAlignment(Qt::AlignCenter);
-    auto *label2 = place(new QLabel(QStringLiteral("Image Preview: [actual size]"), this), "Label2", 474, 8, 101, 9);
-    m_picPreview = place(new QLabel(this), "picPreview", 483, 24, Canvas::Width, Canvas::Height);
-    for (QLabel *label : {label1, label2}) label->setFont(small_font());
+    form.add({
+        {Control::List, "cboFileType", "", {183, 252, 151, 18}, Face::Small},
+        {Control::Button, "cmdLoadBMP", "&OK", {105, 280, 55, 25}, Face::Small, 0, {}, make_default},
+        {Control::Button, "cmdCancel", "&Cancel", {164, 280, 55, 25}, Face::Small},
+        {Control::Button, "cmdHelp", "&Help", {222, 280, 55, 25}, Face::Small},
+        {Control::Button, "cmdPreview", "&Preview >>", {280, 280, 55, 25}, Face::Small},
+        {Control::Button, "cmdDelete", "&Delete selected file", {342, 12, 121, 21}, Face::Small},
+        {Control::Button, "cmdBackground", "Select &Background Color...", {342, 36, 121, 21}, Face::Small},
+        {Control::Label, "Label1", "4x Skewed Preview:", {342, 66, 101, 9}, Face::Small},
+        // Also says why a file shows no preview.
+        {Control::Label, "imgPreview", "", {342, 79, 234, 184}, Face::Inherit, WordWrap, Qt::AlignCenter},
+        {Control::Label, "Label2", "Image Preview: [actual size]", {474, 8, 101, 9}, Face::Small},
+        {Control::Picture, "picPreview", "", {483, 24, Canvas::Width, Canvas::Height}},
+    });
+    m_type = form.get<QComboBox>("cboFileType");
+    m_previewButton = form.get<QPushButton>("cmdPreview");
+    m_imgPreview = form.get<QLabel>("imgPreview");
+    m_picPreview = form.get<QLabel>("picPreview");
 
     m_preview.setBackgroundColor(document.canvas().backgroundColor());
     refreshPreview();
@@ -142,13 +132,14 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     connect(m_type, &QComboBox::currentIndexChanged, this, &OpenDialog::chooseType);
     chooseType(0);
 
-    m_pathBox = place(new QLineEdit(this), "txtPath", 8, 310, 327, 20);
-    m_pathBox->setFont(small_font());
+    form.add({
+        {Control::TextBox, "txtPath", "", {8, 310, 327, 20}, Face::Small},
+        {Control::Check, "chkFitToCanvas", "Fit to canvas", {8, 334, 160, 18}, Face::Small, Ticked},
+    });
+    m_pathBox = form.get<QLineEdit>("txtPath");
     m_pathBox->setPlaceholderText(QStringLiteral("Type or paste a folder or file, then Enter"));
     m_pathBox->installEventFilter(this);
-    m_fit = place(new QCheckBox(QStringLiteral("Fit to canvas"), this), "chkFitToCanvas", 8, 334, 160, 18);
-    m_fit->setFont(small_font());
-    m_fit->setChecked(true);
+    m_fit = form.get<QCheckBox>("chkFitToCanvas");
     connect(m_fit, &QCheckBox::toggled, this, &OpenDialog::fileSelected);
 
     m_drives->refresh();
@@ -161,20 +152,18 @@ OpenDialog::OpenDialog(Cues &cues, Document &document, QWidget *parent)
     connect(m_files, &FileList::pathChanged, m_files, &FileList::selectFirst);
     connect(m_files, &FileList::fileSelected, this, &OpenDialog::fileSelected);
     connect(m_files, &FileList::fileDoubleClicked, this, &OpenDialog::confirm);
-    connect(ok, &QPushButton::clicked, this, &OpenDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        press_help_key(this);
-    });
+    connect(form.get<QPushButton>("cmdLoadBMP"), &QPushButton::clicked, this, &OpenDialog::confirm);
+    connect(form.get<QPushButton>("cmdCancel"), &QPushButton::clicked, this, &QDialog::reject);
+    connect(form.get<QPushButton>("cmdHelp"), &QPushButton::clicked, this, [this] { press_help_key(this); });
     connect(m_previewButton, &QPushButton::clicked, this, &OpenDialog::togglePreview);
-    connect(del, &QPushButton::clicked, this, &OpenDialog::deleteSelected);
-    connect(background, &QPushButton::clicked, this, [this] {
+    connect(form.get<QPushButton>("cmdDelete"), &QPushButton::clicked, this, &OpenDialog::deleteSelected);
+    connect(form.get<QPushButton>("cmdBackground"), &QPushButton::clicked, this, [this] {
         m_cues.play(Cue::BackgroundButton);
         showBackgroundDialog();
     });
 
     setFixedSize(CollapsedWidth, DialogHeight);
-    if (parent) move(parent->pos() + QPoint(80 / 15, 260 / 15));
+    if (parent) place_window(this, parent->pos() + twips(80, 260, 0, 0).topLeft());
 }
 
 QString OpenDialog::folder() const { return m_files->path(); }

@@ -22,14 +22,12 @@ QString colorStyle(QRgb c, bool border)
 
 } // namespace
 
-SwatchLabel::SwatchLabel(int index, QWidget *parent) : QLabel(parent), m_index(index)
+SwatchLabel::SwatchLabel(int index, QWidget *parent) : ClickLabel(parent)
 {
     setStyleSheet(colorStyle(console_rgb(kSwatches[index].color), true));
-}
-
-void SwatchLabel::mousePressEvent(QMouseEvent *e)
-{
-    if (const int b = button_code(e->button())) emit pressed(m_index, b);
+    onPress = [this, index](Qt::MouseButton button) {
+        if (const int b = button_code(button)) emit pressed(index, b);
+    };
 }
 
 Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)

@@ -2,6 +2,8 @@
 // The 16 palette swatches, the two mouse-button colour patches and the brush size.
 #pragma once
 
+#include "ui/common/clicklabel.h"
+
 #include <QLabel>
 #include <QRgb>
 #include <QObject>
@@ -34,16 +36,12 @@ inline constexpr std::array<Swatch, 16> kSwatches = {{
     {2, 1, 4}, {10, 0, 4}, {3, 1, 5}, {11, 0, 5}, {1, 1, 6}, {9, 0, 6}, {5, 1, 7}, {13, 0, 7},
 }};
 
-class SwatchLabel : public QLabel {
+class SwatchLabel : public ClickLabel {
     Q_OBJECT
 public:
     SwatchLabel(int index, QWidget *parent);
 signals:
     void pressed(int index, int button);
-protected:
-    void mousePressEvent(QMouseEvent *) override;
-private:
-    int m_index;
 };
 
 class Palette : public QObject {

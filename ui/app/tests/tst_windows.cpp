@@ -26,8 +26,8 @@ using namespace kpx;
 namespace {
 
 // The windows whose stored text is checked.
-const QStringList kChecked = {QStringLiteral("frmMain"), QStringLiteral("frmAbout"), QStringLiteral("frmFCSelect"),
-                              QStringLiteral("frmStart"), QStringLiteral("frmDither")};
+const QStringList kChecked = {QStringLiteral("frmMain"),  QStringLiteral("frmAbout"),  QStringLiteral("frmFCSelect"),
+                              QStringLiteral("frmStart"), QStringLiteral("frmDither"), QStringLiteral("frmLoadBMP")};
 
 QString stored_text(const QString &name)
 {
@@ -83,7 +83,10 @@ void TstWindows::cleanupTestCase()
 
 QString TstWindows::dump(QWidget *window, bool withPlace) const
 {
-    return testing::dump_window(window, withPlace).replace(version_text(), QStringLiteral("(version)"));
+    // The open dialog's path box starts in the user's home folder.
+    return testing::dump_window(window, withPlace)
+        .replace(version_text(), QStringLiteral("(version)"))
+        .replace(QStringLiteral("text \"%1\"").arg(QDir::toNativeSeparators(QDir::homePath())), QStringLiteral("text \"(home)\""));
 }
 
 void TstWindows::asStored_data()
