@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/canvas/document.h"
 
+#include <utility>
+
 namespace kpx {
 
 namespace {
@@ -17,54 +19,76 @@ Document::Document(QObject *parent) : QObject(parent) {}
 void Document::edit(const std::function<void(Canvas &)> &change)
 {
     beginStep();
-    change(m_canvas);
+    if (change) change(m_canvas);
+    m_shown = false;
     endStep();
+}
+
+void Document::receive(const std::function<void(Canvas &)> &change)
+{
+    edit(change);
+    emit received();
 }
 
 void Document::beginStep()
 {
     if (m_open) return;
     m_open = true;
+    m_shown = false;
     m_stepStart = m_canvas;
+}
+
+void Document::draw(const std::function<void(Canvas &)> &change)
+{
+    if (!m_open) {
+        edit(change);
+        return;
+    }
+    change(m_canvas);
+    m_shown = true;
+    emit changed();
 }
 
 void Document::endStep()
 {
     if (!m_open) return;
     m_open = false;
+    const bool shown = std::exchange(m_shown, false);
     if (samePicture(m_stepStart, m_canvas)) return;
     m_undo.push_back({m_stepStart, m_state});
     if (int(m_undo.size()) > kHistoryLimit) m_undo.pop_front();
     m_redo.clear();
     m_stepStart = Canvas();
     setState(m_nextState++);
-    emit changed();
+    if (!shown) emit changed();
     emit historyChanged();
 }
 
 bool Document::undo()
 {
     endStep();
-    if (m_undo.empty()) return false;
-    m_redo.push_back({m_canvas, m_state});
-    const Step step = m_undo.back();
-    m_undo.pop_back();
-    m_canvas = step.canvas;
-    setState(step.state);
-    emit changed();
-    emit historyChanged();
-    return true;
+    const bool went = step(m_undo, m_redo);
+    emit received();
+    return went;
 }
 
 bool Document::redo()
 {
     endStep();
-    if (m_redo.empty()) return false;
-    m_undo.push_back({m_canvas, m_state});
-    const Step step = m_redo.back();
-    m_redo.pop_back();
-    m_canvas = step.canvas;
-    setState(step.state);
+    const bool went = step(m_redo, m_undo);
+    emit received();
+    return went;
+}
+
+// Goes to the last step of `from`, keeping the picture as it is now on `to`.
+bool Document::step(std::deque<Step> &from, std::deque<Step> &to)
+{
+    if (from.empty()) return false;
+    to.push_back({m_canvas, m_state});
+    const Step last = from.back();
+    from.pop_back();
+    m_canvas = last.canvas;
+    setState(last.state);
     emit changed();
     emit historyChanged();
     return true;

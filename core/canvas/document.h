@@ -2,12 +2,18 @@
 // The picture being edited as a document: the canvas, its undo history, the file it came from
 // or went to, the window title and whether it has changed since it was last written.
 //
-// Every completed change is one step of the history. A command that changes the canvas at once
-// wraps the change in edit(); a change that takes several events (a drag of the mouse) opens the
-// step with beginStep(), draws on canvas() as it goes, and closes it with endStep(). A step
-// that leaves the picture as it was is not recorded.
+// Every change of the picture goes through the document, and whatever shows the picture
+// follows its signals: changed() for the views, historyChanged() for the picture Undo returns
+// to, received() for the colour check, titleChanged() for the window's caption. Each change
+// emits each of them once.
 //
-//   doc.edit([&](Canvas &c) { c.setBasePicture(picture); });
+// Every completed change is one step of the history. A command that changes the canvas at once
+// wraps the change in edit(), or in receive() when the picture comes from outside the drawing
+// tools (a file, the clipboard, the text tool). A change that takes several events (a drag of
+// the mouse) opens the step with beginStep(), draws with draw() as it goes, each draw shown at
+// once, and closes it with endStep(). A step that leaves the picture as it was is not recorded.
+//
+//   doc.receive([&](Canvas &c) { c.setBasePicture(picture); });
 //   doc.undo();   // the picture before the paste
 //   doc.redo();   // the pasted picture again
 #pragma once
@@ -31,13 +37,20 @@ public:
     explicit Document(QObject *parent = nullptr);
 
     const Canvas &canvas() const { return m_canvas; }
-    // For the drawing tools between beginStep() and endStep(); the views are refreshed by whoever
-    // draws.
+    // The canvas itself, for settings that are not the picture (the pen width). A change of the
+    // picture made here is seen when the open step it is part of closes, outside a step never.
     Canvas &canvas() { return m_canvas; }
 
     // One change as one step; emits changed() when the picture changed.
     void edit(const std::function<void(Canvas &)> &change);
+    // A picture from outside the drawing tools: one step as edit(), then received(), also when
+    // the picture came out the same (a cancelled open, whose canvas is checked again). An empty
+    // change keeps the picture.
+    void receive(const std::function<void(Canvas &)> &change);
     void beginStep();
+    // Part of the open step (a stroke of the mouse), shown at once with changed(); endStep()
+    // records it without announcing it again. Without an open step, as edit().
+    void draw(const std::function<void(Canvas &)> &change);
     void endStep();
     bool stepOpen() const { return m_open; }
 
@@ -45,7 +58,8 @@ public:
     bool canRedo() const { return !m_redo.empty(); }
     int undoCount() const { return int(m_undo.size()); }
     // Undo gives the canvas of the step before; Redo takes back an Undo. Without a step to go
-    // to they change nothing and return false.
+    // to they change nothing and return false. Either way the canvas counts as received from
+    // the history: received() follows.
     bool undo();
     bool redo();
     // The picture the next Undo returns to; the canvas's background alone when there is none.
@@ -69,10 +83,13 @@ public:
     void markSaved();
 
 signals:
-    // The canvas changed: the views take a fresh copy.
+    // The canvas changed: the views take a fresh copy. Once for each step, undo, redo and draw().
     void changed();
     // A step was added, undone or redone (the "Undo To:" thumbnail follows it).
     void historyChanged();
+    // The canvas was given a picture from outside the drawing tools (receive(), undo, redo):
+    // the colour check follows.
+    void received();
     void titleChanged(const QString &title);
     void modifiedChanged(bool modified);
 
@@ -82,12 +99,14 @@ private:
         quint64 state;
     };
     void setState(quint64 state);
+    bool step(std::deque<Step> &from, std::deque<Step> &to);
 
     Canvas m_canvas;
     std::deque<Step> m_undo;   // oldest first
     std::deque<Step> m_redo;   // next redo last
     Canvas m_stepStart;
     bool m_open = false;
+    bool m_shown = false;       // the open step's last change was announced by draw()
     quint64 m_state = 0;        // names the picture as it is now
     quint64 m_savedState = 0;
     quint64 m_nextState = 1;

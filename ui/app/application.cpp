@@ -87,7 +87,6 @@ void Application::start()
 
     splash.hide();
     QGuiApplication::restoreOverrideCursor();
-    m_main->update_view();
     m_main->show();
 }
 
@@ -157,7 +156,6 @@ bool Application::resample()
     const std::optional<QImage> reduced = m_resample->run(m_document.canvas().basePicture());
     if (!reduced) return false;
     m_document.edit([&](Canvas &c) { c.setBasePicture(*reduced); });
-    m_main->update_view();
     // The colour check is not run again: the reduced picture has console colours only.
     m_main->setNoticeVisible(false);
     return true;
@@ -177,7 +175,6 @@ void Application::joinMainWindow()
     main->editCommands().fitToCanvas = [this] { return openDialog().fitToCanvas(); };
     m_files->setReducer([this] { return resample(); });
     connect(m_files, &FileCommands::saveEntryEnabled, main->commandAction(Command::Save), &QAction::setEnabled);
-    connect(m_files, &FileCommands::noticeVisibilityChanged, main, &MainWindow::setNoticeVisible);
     connect(m_files, &FileCommands::recentFilesChanged, main, &MainWindow::showRecentFiles);
 }
 

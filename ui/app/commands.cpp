@@ -8,6 +8,7 @@
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/editor/editcommands.h"
+#include "ui/export/colorchecks.h"
 #include "ui/export/filecommands.h"
 
 namespace kpx {
@@ -32,8 +33,11 @@ constexpr CommandRow kCommands[] = {
     // Never shown: the entry only keeps the state File > Save would have.
     {Command::Save, std::nullopt, kApplication, nullptr},
     {Command::SaveAs, Cue::SaveAs, kApplication, [](Context c) { files(c).saveAs(); }},
-    {Command::CheckColors, std::nullopt, kApplication, [](Context c) { files(c).checkColors(); }},
-    {Command::CheckColorsPaired, std::nullopt, kApplication, [](Context c) { files(c).checkColorsPaired(); }},
+    {Command::CheckColors, std::nullopt, kEditor, [](Context c) {
+         const BusyPointer busy;
+         c.main.colorChecks().check_colors();
+     }},
+    {Command::CheckColorsPaired, std::nullopt, kEditor, [](Context c) { c.main.colorChecks().checkColorsPaired(); }},
     {Command::Export, Cue::Export, kApplication, [](Context c) { files(c).exportTo(ExportFormat(c.arg.index)); }},
     {Command::PreviewExport, std::nullopt, kApplication, [](Context c) { files(c).previewExport(); }},
     // The preferences and the about box play their own cues (they are shown from elsewhere too).

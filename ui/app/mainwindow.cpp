@@ -13,6 +13,7 @@
 #include "ui/editor/palette.h"
 #include "ui/editor/surfacewidget.h"
 #include "ui/editor/tools.h"
+#include "ui/export/colorchecks.h"
 #include "core/export/colorcheck.h"
 #include "core/export/writers.h"
 #include "core/imaging/pictureloader.h"
@@ -55,9 +56,13 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     });
     connect(m_view, &CanvasView::released, m_tools, &ToolController::release);
     connect(m_tools, &ToolController::toolChanged, this, &MainWindow::showToolPictures);
-    // The views follow the document: its canvas, and the picture the next Undo returns to.
-    connect(&m_document, &Document::changed, this, &MainWindow::update_view);
-    connect(&m_document, &Document::historyChanged, this, &MainWindow::update_view);
+    // The window follows the document: the views its canvas, the thumbnail the picture the next
+    // Undo returns to, the notice the colour check of each picture it receives, the caption its
+    // title.
+    connect(&m_document, &Document::changed, this, &MainWindow::showCanvas);
+    connect(&m_document, &Document::historyChanged, this, &MainWindow::showUndoPicture);
+    m_checks = new ColorChecks(m_document, this);
+    connect(m_checks, &ColorChecks::noticeVisibilityChanged, this, &MainWindow::setNoticeVisible);
     connect(&m_document, &Document::titleChanged, this, &QWidget::setWindowTitle);
 
     buildMenu();
@@ -237,16 +242,21 @@ void MainWindow::showRecentFiles(const QStringList &files)
 
 void MainWindow::update_view()
 {
+    showCanvas();
+    showUndoPicture();
+}
+
+void MainWindow::showCanvas()
+{
     m_view->setPicture(m_document.canvas().copy());
     m_view->setMarkedCells(commandAction(Command::ShowDowngrades)->isChecked() ? downgraded_cells(m_document.canvas())
                                                                                   : QList<QPoint>());
     m_sample->setPicture(m_document.canvas().copy());
-    m_undo->setPicture(m_document.undoPicture());
 }
 
-void MainWindow::check_colors()
+void MainWindow::showUndoPicture()
 {
-    setNoticeVisible(first_invalid_pixel(m_document.canvas()).has_value());
+    m_undo->setPicture(m_document.undoPicture());
 }
 
 void MainWindow::setNoticeVisible(bool visible)

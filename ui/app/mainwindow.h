@@ -26,6 +26,7 @@ class Document;
 class Form;
 struct ButtonColors;
 class CanvasView;
+class ColorChecks;
 class SurfaceWidget;
 class ToolController;
 class Palette;
@@ -38,9 +39,14 @@ public:
 
     MainWindow(Document &document, Cues &cues, QWidget *parent = nullptr);
 
+    // Gives the views a fresh copy of the canvas (the zoomed view with its downgrade marks and
+    // the 1:1 sample) and the thumbnail the picture Undo returns to. They follow the document
+    // by themselves; this is for the start and for the marks switched on or off.
+    void update_view();
+    // The colour checks, which drive the colour-reduction notice.
+    ColorChecks &colorChecks() { return *m_checks; }
+
     // EditorHost
-    void update_view() override;
-    void check_colors() override;
     void setNoticeVisible(bool visible) override;
     std::optional<QImage> runTextDialog(QPoint origin) override;
     QWidget *hostWidget() override { return this; }
@@ -89,6 +95,8 @@ private:
     void buildNotice(Form &form);
     void showToolPictures(int selected);
     void showCoordinates(QPoint position);
+    void showCanvas();
+    void showUndoPicture();
 
     Document &m_document;
     Cues &m_cues;
@@ -99,6 +107,7 @@ private:
     ToolController *m_tools;
     Palette *m_palette;
     EditCommands *m_edit;
+    ColorChecks *m_checks;
     QWidget *m_notice = nullptr;
     QLabel *m_coordinates;
     QList<QLabel *> m_toolButtons;

@@ -22,15 +22,11 @@ EditCommands::EditCommands(Document &document, EditorHost &host, QObject *parent
 void EditCommands::undo()
 {
     m_document.undo();
-    m_host.update_view();
-    m_host.check_colors();
 }
 
 void EditCommands::redo()
 {
     m_document.redo();
-    m_host.update_view();
-    m_host.check_colors();
 }
 
 namespace {
@@ -59,16 +55,13 @@ void EditCommands::pastePicture(const QImage &picture)
     if (picture.isNull()) return;
     // Only the part that can show is kept, however large the picture.
     const QImage placed = fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture;
-    m_document.edit([&](Canvas &c) { c.setBasePicture(placed); });
-    m_host.update_view();
-    m_host.check_colors();
+    m_document.receive([&](Canvas &c) { c.setBasePicture(placed); });
 }
 
 void EditCommands::new_image()
 {
     emit saveEnabledChanged(false);
     m_document.edit([](Canvas &c) { c.clearBasePicture(); });
-    m_host.update_view();
     m_document.setFileName(QString());
     m_document.setFileTitle(QStringLiteral("UNTITLED"));
     m_document.setTitle(QStringLiteral("KPX [Untitled]"));

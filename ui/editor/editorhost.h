@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the editor's parts need from the window that hosts them.
+// What the editor's parts need from the window that hosts them. The window shows the picture
+// by following the document's signals, so the parts only change the document.
 #pragma once
 
 #include <QImage>
@@ -14,10 +15,6 @@ namespace kpx {
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
-    // Gives the zoomed view a fresh copy of the canvas and repaints it.
-    virtual void update_view() = 0;
-    // Scans the canvas and shows or hides the colour-reduction notice.
-    virtual void check_colors() = 0;
     // Shows or hides the colour-reduction notice.
     virtual void setNoticeVisible(bool visible) = 0;
     // The TEXT tool: runs the text dialog on the canvas with the text at `origin`; the canvas

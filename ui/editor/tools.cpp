@@ -20,8 +20,7 @@ struct Dot {
         if (bool *flag = w.strokeFlag(button)) {
             w.document.beginStep();
             *flag = true;
-            w.document.canvas().drawDot(at, w.colors.of(button));
-            w.host.update_view();
+            w.document.draw([&](Canvas &c) { c.drawDot(at, w.colors.of(button)); });
         }
     }
     static void release(ToolWork &w, int button, QPoint)
@@ -29,7 +28,6 @@ struct Dot {
         if (bool *flag = w.strokeFlag(button)) {
             *flag = false;
             w.finishStroke();
-            w.host.update_view();
         }
     }
 };
@@ -88,11 +86,8 @@ struct Box {
 struct Text {
     static void press(ToolWork &w, int, QPoint at)
     {
-        if (const std::optional<QImage> picture = w.host.runTextDialog(at)) {
-            w.document.edit([&](Canvas &c) { c.setBasePicture(*picture); });
-            w.host.update_view();
-            w.host.check_colors();
-        }
+        if (const std::optional<QImage> picture = w.host.runTextDialog(at))
+            w.document.receive([&](Canvas &c) { c.setBasePicture(*picture); });
     }
 };
 
@@ -103,12 +98,10 @@ struct Fill {
         const QPoint at = w.cellAt(position);
         if (button == 1 || button == 2) w.fillColor = w.colors.of(button);
         // Outside the canvas, or on a pixel that already has the colour: nothing changes.
-        bool filled = false;
         w.document.edit([&](Canvas &c) {
             c.setPenWidth(1);
-            filled = c.floodFill(at, w.fillColor);
+            c.floodFill(at, w.fillColor);
         });
-        if (filled) w.host.update_view();
     }
 };
 
@@ -147,11 +140,11 @@ void ToolWork::finishStroke()
 
 void ToolWork::drawRubberBand(void (Canvas::*shape)(QPoint, QPoint, QRgb), QPoint to, int button)
 {
-    Canvas &canvas = document.canvas();
-    canvas.setBasePicture(buffer);
-    canvas.setPenWidth(brushSize);
-    if (button == 1 || button == 2) (canvas.*shape)(anchor, to, colors.of(button));
-    host.update_view();
+    document.draw([&](Canvas &canvas) {
+        canvas.setBasePicture(buffer);
+        canvas.setPenWidth(brushSize);
+        if (button == 1 || button == 2) (canvas.*shape)(anchor, to, colors.of(button));
+    });
 }
 
 ToolController::ToolController(Document &document, Cues &cues, const ButtonColors &colors, EditorHost &host,

@@ -28,18 +28,6 @@ namespace kpx {
 
 namespace {
 
-// The busy pointer for the length of a command.
-struct BusyPointer {
-    bool active = true;
-    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    void release()
-    {
-        if (active) QApplication::restoreOverrideCursor();
-        active = false;
-    }
-    ~BusyPointer() { release(); }
-};
-
 QString caption_for(const QString &file) { return QStringLiteral("KPX [") + file + QLatin1Char(']'); }
 
 
@@ -82,7 +70,7 @@ Status FileCommands::load(const QString &path)
     const LoadedPicture picture = load_picture_file(m_parent, path, m_open().placement());
     if (!picture.ok()) return picture.error();
 
-    m_document.edit([&](Canvas &c) { c.setBasePicture(picture.value()); });
+    m_document.receive([&](Canvas &c) { c.setBasePicture(picture.value()); });
     m_openedPicture = path;
     const QString file = proposal_case(path.trimmed());
     m_document.setFileName(file);
@@ -104,20 +92,23 @@ void FileCommands::openImport()
     while (m_open().exec() == QDialog::Accepted) {
         const QString path = m_open().selectedPath();
         const Status loaded = load(path);
-        if (loaded.ok()) break;
+        if (loaded.ok()) return;
         show_error(m_parent, loaded.error());
     }
-    check_colors();
+    m_document.receive({});   // the canvas keeps its picture, whose colours are checked again
 }
 
 bool FileCommands::openFile(const QString &path)
 {
     const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     const Status loaded = load(absolute);
-    if (loaded.ok()) m_open().setFolder(QFileInfo(absolute).absolutePath());
-    else show_error(m_parent, loaded.error());
-    check_colors();
-    return loaded.ok();
+    if (loaded.ok()) {
+        m_open().setFolder(QFileInfo(absolute).absolutePath());
+        return true;
+    }
+    show_error(m_parent, loaded.error());
+    m_document.receive({});   // the canvas keeps its picture, whose colours are checked again
+    return false;
 }
 
 void FileCommands::openRecent(int index)
@@ -328,37 +319,6 @@ void FileCommands::previewExport()
         QStringLiteral("Console screens (*.ANS *.PCB *.BAS *.ans *.pcb *.bas);;All files (*)"), nullptr,
         QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) showPreview(path);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Colour checks
-
-bool FileCommands::check_colors()
-{
-    QCoreApplication::processEvents();
-    const bool needed = first_invalid_pixel(m_document.canvas()).has_value();
-    emit noticeVisibilityChanged(needed);
-    return needed;
-}
-
-void FileCommands::checkColors()
-{
-    BusyPointer busy;
-    check_colors();
-}
-
-void FileCommands::checkColorsPaired()
-{
-    BusyPointer busy;
-    const PairedCheck result = paired_downgrade_check(m_document.canvas());
-    if (result.invalidAt) {
-        emit noticeVisibilityChanged(true);
-        return;
-    }
-    busy.release();
-    if (result.downgrades > 0)
-        show_message(m_parent, downgrade_warning(result.downgrades, DowngradeWarning::PairedCheck));
-    emit noticeVisibilityChanged(false);
 }
 
 } // namespace kpx

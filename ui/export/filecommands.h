@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The file commands of the main window's File menu: Open/Import, Save As, the six exports and
-// the two colour checks. The main window calls the public operations from its menu and
-// follows the signals; it keeps no file logic of its own.
+// the Console Preview. The main window calls the public operations from its menu and follows
+// the signals; it keeps no file logic of its own.
 //
-// The canvas, file name and title they change are the document's, which the views follow.
+// The canvas, file name and title they change are the document's, which the views and the
+// colour check follow: an opened picture is received by the document.
 //
 //   FileCommands files(document, cues, mainWindow, openDialog, [&](const char *key) { return viewer(key); });
 //   connect(&files, &FileCommands::saveEntryEnabled, mnuSave, &QAction::setEnabled);
-//   connect(&files, &FileCommands::noticeVisibilityChanged, imgDitherNeeded, &QWidget::setVisible);
 #pragma once
 
 #include "core/export/writers.h"
@@ -62,19 +62,12 @@ public:
     // reduce it (the reducer), export it as it is or cancel; a failed write shows the reason
     // and offers the save dialog again.
     void exportTo(ExportFormat format);
-    void checkColors();                 // mnuCheckColors
-    void checkColorsPaired();           // mnuCheckColorsPP
     void previewExport();               // mnuPreviewExport: any .ANS, .PCB or .BAS file
 
     // Shows a console-screen file in the Console Preview (one window, reused); a file that
     // cannot be read is reported and gives nullptr.
     PreviewWindow *showPreview(const QString &path);
     PreviewWindow *previewWindow() const;
-
-    // The colour check the program runs after a picture arrives from outside the tools (open,
-    // undo, paste, text): shows the notice when an exported pixel is not a console colour,
-    // hides it otherwise. Returns the notice's new visibility.
-    bool check_colors();
 
     // The save dialog, created on first use; it is destroyed when the user closes its window.
     SaveDialog *saveDialog();
@@ -86,7 +79,6 @@ public:
 
 signals:
     void saveEntryEnabled(bool enabled);          // mnuSave
-    void noticeVisibilityChanged(bool visible);   // imgDitherNeeded
     void recentFilesChanged(const QStringList &files);
 
 private:

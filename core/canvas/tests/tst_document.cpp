@@ -31,6 +31,8 @@ private slots:
     void backgroundChangeIsUndone();
     void modifiedFollowsSavedPicture();
     void title();
+    void signalsOfEachChange_data();
+    void signalsOfEachChange();
 };
 
 void TestDocument::threeStrokesUndoneAndRedone()
@@ -151,6 +153,61 @@ void TestDocument::title()
     doc.setTitle("KPX [Untitled]");
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.at(0).at(0).toString(), QString("KPX [Untitled]"));
+}
+
+// Each change announces itself once: changed() for the views (each draw of a stroke at once,
+// the close of the stroke no more), historyChanged() for each step, received() for a picture
+// from outside the tools, even one that leaves the canvas as it was.
+void TestDocument::signalsOfEachChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("received");
+    QTest::newRow("edit") << "edit" << 1 << 1 << 0;
+    QTest::newRow("edit, no change") << "edit same" << 0 << 0 << 0;
+    QTest::newRow("receive") << "receive" << 1 << 1 << 1;
+    QTest::newRow("receive, no change") << "receive same" << 0 << 0 << 1;
+    QTest::newRow("stroke of three draws") << "draws" << 3 << 1 << 0;
+    QTest::newRow("stroke drawn on the canvas") << "stroke" << 1 << 1 << 0;
+    QTest::newRow("draws, then a paste inside the stroke") << "draws and paste" << 4 << 1 << 0;
+    QTest::newRow("undo") << "undo" << 1 << 1 << 1;
+    QTest::newRow("undo, nothing left") << "undo twice" << 1 << 1 << 2;
+    QTest::newRow("redo") << "redo" << 1 << 1 << 1;
+}
+
+void TestDocument::signalsOfEachChange()
+{
+    QFETCH(QString, change);
+    QFETCH(int, changed);
+    QFETCH(int, steps);
+    QFETCH(int, received);
+    Document doc;
+    stroke(doc, {0, 0}, {5, 0});   // a step to undo
+    if (change == "redo") doc.undo();
+    QSignalSpy changedSpy(&doc, &Document::changed);
+    QSignalSpy history(&doc, &Document::historyChanged);
+    QSignalSpy receivedSpy(&doc, &Document::received);
+    const auto dot = [](QPoint at) { return [at](Canvas &c) { c.drawDot(at, kRed); }; };
+    if (change == "edit") doc.edit(dot({9, 9}));
+    else if (change == "edit same") doc.edit(dot({0, 0}));
+    else if (change == "receive") doc.receive(dot({9, 9}));
+    else if (change == "receive same") doc.receive({});
+    else if (change == "stroke") stroke(doc, {0, 9}, {9, 9});
+    else if (change == "undo") doc.undo();
+    else if (change == "undo twice") doc.undo(), doc.undo();
+    else if (change == "redo") doc.redo();
+    else {
+        doc.beginStep();
+        for (int x = 10; x < 13; ++x) doc.draw(dot({x, 9}));
+        // A change made at once while a stroke is open closes the stroke with it, and shows.
+        if (change == "draws and paste") doc.edit(dot({20, 20}));
+        doc.endStep();
+        if (change == "draws and paste") QCOMPARE(doc.canvas().rgbAt(20, 20), kRed);
+    }
+    QCOMPARE(changedSpy.count(), changed);
+    QCOMPARE(history.count(), steps);
+    QCOMPARE(receivedSpy.count(), received);
 }
 
 QTEST_MAIN(TestDocument)

@@ -4,6 +4,7 @@
 #include "core/export/writers.h"
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
+#include "ui/export/colorchecks.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/editor/canvasview.h"
 #include "ui/dialogs/opendialog.h"
@@ -156,7 +157,7 @@ void TestApplication::noticeAndMenuOpenTheResampleDialog()
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 80; ++x) photo.setPixel(x, y, qRgb(x * 3, y * 5, 100));
     doc.canvas().setBasePicture(photo);
-    w.check_colors();
+    w.colorChecks().check_colors();
     QVERIFY(w.noticeVisible());
 
     // From the notice: OK replaces the canvas (one step) and hides the notice.

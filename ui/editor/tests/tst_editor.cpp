@@ -14,8 +14,10 @@
 #include "ui/editor/palette.h"
 #include "ui/editor/surfacewidget.h"
 #include "ui/editor/tools.h"
+#include "ui/export/colorchecks.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
@@ -73,6 +75,8 @@ private slots:
     void newImage();
     void closingQuitsOnce();
     void downgradeMarksFollowDrawing();
+    void eachChangeIsShownAndCheckedOnce_data();
+    void eachChangeIsShownAndCheckedOnce();
     void splash();
 
 private:
@@ -644,6 +648,81 @@ void TestEditor::closingQuitsOnce()
     QCOMPARE(m_quits, 1);
     m_window->action("mnuExit")->trigger();
     QCOMPARE(m_quits, 2);
+}
+
+// Whatever changes the picture goes through the document, and the window follows its signals:
+// each change is shown once (the views, and the thumbnail for each new step), and every
+// picture from outside the tools is checked for colours once; the tools' strokes are not.
+void TestEditor::eachChangeIsShownAndCheckedOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("shown");     // Document::changed, which refreshes the views
+    QTest::addColumn<int>("steps");     // Document::historyChanged, which refreshes the thumbnail
+    QTest::addColumn<int>("checked");   // colour checks
+    QTest::newRow("PIXEL click") << "pixel" << 1 << 1 << 0;
+    QTest::newRow("LINE drag") << "line" << 3 << 1 << 0;   // two moves and the release
+    QTest::newRow("FILL") << "fill" << 1 << 1 << 0;
+    QTest::newRow("TEXT placed") << "text" << 1 << 1 << 1;
+    QTest::newRow("Paste") << "mnuPaste" << 1 << 1 << 1;
+    QTest::newRow("picture dropped") << "drop" << 1 << 1 << 1;
+    QTest::newRow("Undo") << "mnuUndo" << 1 << 1 << 1;
+    QTest::newRow("Redo") << "mnuRedo" << 1 << 1 << 1;
+    QTest::newRow("New") << "mnuNew" << 1 << 1 << 0;
+    QTest::newRow("Check Image Colors") << "mnuCheckColors" << 0 << 0 << 1;
+}
+
+void TestEditor::eachChangeIsShownAndCheckedOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(int, shown);
+    QFETCH(int, steps);
+    QFETCH(int, checked);
+    QImage odd(20, 10, QImage::Format_RGB32);   // colours a console cannot show
+    odd.fill(qRgb(10, 20, 30));
+    pickColor(5, Qt::LeftButton);
+    stroke({1, 1}, {1, 1});   // something to undo
+    if (change == "mnuRedo") m_window->action("mnuUndo")->trigger();
+    m_doc->markSaved();       // New asks nothing
+    m_window->textDialog = [&](QPoint, const ButtonColors &) { return std::optional<QImage>(odd); };
+    QGuiApplication::clipboard()->setImage(odd);
+
+    QSignalSpy changed(m_doc.get(), &Document::changed);
+    QSignalSpy history(m_doc.get(), &Document::historyChanged);
+    QSignalSpy checks(&m_window->colorChecks(), &ColorChecks::noticeVisibilityChanged);
+    if (change == "pixel") {
+        stroke({7, 7}, {7, 7});
+    } else if (change == "line") {
+        selectTool(1);
+        press(Qt::LeftButton, {2, 20});
+        moveTo(Qt::LeftButton, {10, 20});
+        moveTo(Qt::LeftButton, {20, 25});
+        release(Qt::LeftButton, {20, 25});
+    } else if (change == "fill" || change == "text") {
+        selectTool(change == "fill" ? 4 : 3);
+        press(Qt::LeftButton, {30, 30});
+        release(Qt::LeftButton, {30, 30});
+    } else if (change == "drop") {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(odd.save(&buffer, "PNG"));
+        QMimeData data;
+        data.setData("image/png", png);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &dropped);
+    } else {
+        m_window->action(change)->trigger();
+    }
+    QCOMPARE(changed.count(), shown);
+    QCOMPARE(history.count(), steps);
+    QCOMPARE(checks.count(), checked);
+    if (checked) QCOMPARE(m_window->noticeVisible(), change != "mnuUndo" && change != "mnuRedo" && change != "mnuCheckColors");
+    QCOMPARE(view(), canvas());
+    QCOMPARE(m_window->findChild<SurfaceWidget *>("picUndo")->picture(), m_doc->undoPicture());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestEditor::splash()

@@ -6,6 +6,7 @@
 #include "core/canvas/document.h"
 #include "ui/common/cues.h"
 #include "core/export/colorcheck.h"
+#include "ui/export/colorchecks.h"
 #include "ui/export/filecommands.h"
 #include "core/export/viewer.h"
 #include "core/export/writers.h"
@@ -139,7 +140,8 @@ class TstFileCommands : public QObject {
         QSignalSpy canvasChanged{&doc, &Document::changed};
         QSignalSpy titleChanged{&doc, &Document::titleChanged};
         QSignalSpy saveEntry{&files, &FileCommands::saveEntryEnabled};
-        QSignalSpy notice{&files, &FileCommands::noticeVisibilityChanged};
+        ColorChecks checks{doc, &main};   // follows the pictures the document receives, as in the main window
+        QSignalSpy notice{&checks, &ColorChecks::noticeVisibilityChanged};
     };
 
 private slots:
@@ -981,13 +983,13 @@ private slots:
         Fixture f;
         paint_console_canvas(f.doc.canvas(), downgrades);
         if (odd.x() >= 0) f.doc.canvas().drawDot(odd, qRgb(1, 1, 1));
-        f.files.checkColors();
+        f.checks.check_colors();
         QCOMPARE(f.notice.size(), 1);
         QCOMPARE(f.notice[0][0].toBool(), notice);
         QVERIFY(!QApplication::overrideCursor());
         ModalDriver driver;
         driver.run(pairedMessage.isEmpty() ? QList<ModalDriver::Step>() : QList<ModalDriver::Step>{driver.message()});
-        f.files.checkColorsPaired();
+        f.checks.checkColorsPaired();
         QCOMPARE(driver.messages, pairedMessage.isEmpty() ? QStringList() : QStringList{pairedMessage});
         QCOMPARE(f.notice.size(), 2);
         QCOMPARE(f.notice[1][0].toBool(), notice);
