@@ -3,9 +3,11 @@
 // where only the four greys of the console can come out), the 16-value guarantee, the
 // identity on console pictures and the brightness and contrast end points.
 #include "core/color/consolecolor.h"
+#include "core/imaging/colorspace.h"
 #include "core/imaging/dither.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <random>
 
 using namespace kpx;
@@ -95,6 +97,8 @@ private slots:
     void bestFlatField_data();
     void bestFlatField();
     void bestTwoColourRamp();
+    void bestKeepsMeanColour_data();
+    void bestKeepsMeanColour();
 };
 
 // The kernels as they are published: rows from the current one down, 'X' the pixel itself.
@@ -509,6 +513,51 @@ void TstDither::bestTwoColourRamp()
         QVERIFY2(std::abs(total - expected) <= 0.04, qPrintable(QStringLiteral("%1, not %2").arg(total).arg(expected)));
         QVERIFY2(others <= 32 * 8 / 10, qPrintable(QString::number(others)));
     }
+}
+
+// Areas where Best used to trade the colour of the whole area for less noise, lightly textured:
+// a light-blue sky went dark cyan and grey (its mean 22 CIEDE2000 off, Floyd-Steinberg's 0.4),
+// a navy night sky black with a few red and navy dots (18 off; Floyd-Steinberg's 0.8). The sky
+// must keep its mean colour (in light); the night sky still loses some of its light and hue (10
+// off: each dot on black is a large step of lightness, which the eye's model weighs heavily),
+// but not most of it.
+void TstDither::bestKeepsMeanColour_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<double>("limit");
+    QTest::newRow("light-blue sky") << QColor(79, 117, 185) << 4.0;
+    QTest::newRow("navy night sky") << QColor(28, 40, 63) << 12.0;
+}
+
+void TstDither::bestKeepsMeanColour()
+{
+    QFETCH(QColor, colour);
+    QFETCH(double, limit);
+    QImage area(48, 32, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> texture(-12, 12);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const int t = texture(random);
+            area.setPixel(x, y, qRgb(std::clamp(colour.red() + t, 0, 255), std::clamp(colour.green() + t, 0, 255),
+                                     std::clamp(colour.blue() + t, 0, 255)));
+        }
+    auto mean_lab = [](const QImage &img) {
+        const auto &lin = linear_of_srgb8();
+        double sum[3] = {};
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                sum[0] += lin[size_t(qRed(p))];
+                sum[1] += lin[size_t(qGreen(p))];
+                sum[2] += lin[size_t(qBlue(p))];
+            }
+        const double n = double(img.width()) * img.height();
+        return lab_of_linear(sum[0] / n, sum[1] / n, sum[2] / n);
+    };
+    const Lab source = mean_lab(area);
+    const double off = ciede2000(source, mean_lab(reduce_to_console(area, DitherMethod::Best, 0, 0, CellPairing::Paired)));
+    QVERIFY2(off <= limit, qPrintable(QString::number(off)));
 }
 
 QTEST_GUILESS_MAIN(TstDither)
