@@ -11,6 +11,7 @@
 // Usage: dither_quality [--no-peers] [--best-only] [--synthetic N] [--sheet DIR]
 //                       [--best-ppd P] [--best-sweeps N] [--best-far-weight W] [--best-far-ppd P]
 //                       [--best-chord L] [--best-mean-weight W] [--best-mean-spread S]
+//                       [--best-mean-chord L]
 //                       [--best-local R] PHOTO...
 //   --synthetic N  also N made-up pictures (fixed seeds), never used to choose a setting
 //   --sheet DIR    contact sheets: original | Floyd-Steinberg | Best, each pixel a square
@@ -713,6 +714,7 @@ int main(int argc, char **argv)
     gTuning.bestFarPixelsPerDegree = take_option(args, QStringLiteral("--best-far-ppd"), QString::number(gTuning.bestFarPixelsPerDegree)).toFloat();
     gTuning.bestChord = take_option(args, QStringLiteral("--best-chord"), QString::number(gTuning.bestChord)).toFloat();
     gTuning.bestMeanWeight = take_option(args, QStringLiteral("--best-mean-weight"), QString::number(gTuning.bestMeanWeight)).toFloat();
+    gTuning.bestMeanChord = take_option(args, QStringLiteral("--best-mean-chord"), QString::number(gTuning.bestMeanChord)).toFloat();
     gTuning.bestMeanSpread = take_option(args, QStringLiteral("--best-mean-spread"), QString::number(gTuning.bestMeanSpread)).toFloat();
     gTuning.bestLocalRadius = take_option(args, QStringLiteral("--best-local"), QString::number(gTuning.bestLocalRadius)).toInt();
 

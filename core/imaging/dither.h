@@ -93,6 +93,7 @@ struct DitherTuning {
     float bestFarWeight = 0.7f;             // channel it also judges, with this weight
     float bestMeanWeight = 2.0f;  // Best: the weight of each neighbourhood's mean colour, seen
     float bestMeanSpread = 4.0f;  // through a Gaussian of this spread (canvas pixels)
+    float bestMeanChord = 20.0f;  // and weighed by CIELAB's slope over this many L* (0: at the point)
     float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
     int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
 };

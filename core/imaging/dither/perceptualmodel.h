@@ -57,6 +57,7 @@ struct KernelPart {
 // two channels (`channels` is 1).
 struct KernelSet {
     float weight = 1.0f;                      // the share of the objective
+    size_t form = 0;                          // the CIEDE2000 form that weighs it (see EyeModel)
     size_t channels = 3;
     std::array<std::vector<KernelPart>, 3> parts;
     int reach = 0;                            // the largest radius of any part
@@ -75,10 +76,17 @@ struct KernelSet {
 // red dots, an orange table lost its yellow). The luminance kernel's wide negative lobe (7
 // degrees) is left out: it acts on the difference's mean over a large area, which the start
 // (error diffusion) already keeps near zero.
+//
+// Two forms weigh the views: the narrow views see steps between console colours, which are
+// large, so their form takes CIELAB's slope over a chord (form 0); the mean view sees small
+// differences of an area's mean colour, so its form takes the slope over a short chord or at
+// the point (form 1). In dark areas the cube root is steep: the wide chord would make the
+// mean's lightness there look cheap, and the search darkened navy skies.
 struct EyeModel {
     std::vector<KernelSet> views;
-    Sym self;     // sum over views of weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself
-    Mat3 below;   // the same with K_j(d - (0, 1)): the two pixels of a cell meeting
+    // Per form, sum over its views of weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself.
+    std::array<Sym, 2> self;
+    std::array<Mat3, 2> below;   // the same with K_j(d - (0, 1)): the two pixels of a cell meeting
 };
 
 struct EyeSettings {

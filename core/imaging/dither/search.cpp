@@ -60,9 +60,16 @@ bool Search::visit(int px, int py, CellPairing pairing)
     seen.pull(px, py, pair, gu, gl);
     // Both pixels' terms with the cell's mean form: then the gain of any change of the pair is
     // a positive form plus the linear term, and a picture equal to its source stays so.
-    const Sym mean = seen.form(u).plus(seen.form(l)).scaled(0.5f);
-    const Sym su = mean.times(model.self), sl = su;
-    const Mat3 cross = mean.times(model.below);
+    Sym su;
+    Mat3 cross;
+    for (size_t f = 0; f < 2; ++f) {
+        const Sym mean = seen.form(f, u).plus(seen.form(f, l)).scaled(0.5f);
+        su = su.plus(mean.times(model.self[f]));
+        const Mat3 c = mean.times(model.below[f]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) cross.m[i][j] += c.m[i][j];
+    }
+    const Sym sl = su;
     Opponent du[16], dl[16], cdu[16];
     float costU[16], costL[16];
     for (unsigned m = local[u]; m; m &= m - 1) {
@@ -142,13 +149,19 @@ Start start_of(const QImage &src, const QImage &dst, const Setup &s, const std::
     return start;
 }
 
-// The CIEDE2000 form at the blurred source of every pixel.
-std::vector<Sym> forms_of(const EyeModel &model, const Planes &source, int w, int h, float chord)
+// The two CIEDE2000 forms (EyeModel) at the blurred source of every pixel: over `chord` for the
+// narrow views, over `meanChord` (0: at the point) for the mean view.
+SeenDifference::Forms forms_of(const EyeModel &model, const Planes &source, int w, int h, float chord, float meanChord)
 {
     const Planes blurred = model.views[0].blur(source, w, h, true);
-    std::vector<Sym> form(size_t(w) * size_t(h));
-    for (size_t q = 0; q < form.size(); ++q) form[q] = ciede2000_form({blurred[0][q], blurred[1][q], blurred[2][q]}, chord);
-    return form;
+    SeenDifference::Forms forms;
+    for (auto &form : forms) form.resize(size_t(w) * size_t(h));
+    for (size_t q = 0; q < forms[0].size(); ++q) {
+        const Opponent c{blurred[0][q], blurred[1][q], blurred[2][q]};
+        forms[0][q] = ciede2000_form(c, chord);
+        forms[1][q] = meanChord == chord ? forms[0][q] : ciede2000_form(c, meanChord);
+    }
+    return forms;
 }
 
 } // namespace
@@ -163,7 +176,7 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     Start start = start_of(src, dst, s, palette);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
     Search search{model, w, h, palette, std::move(start.color),
-                  SeenDifference(model, w, h, forms_of(model, start.source, w, h, t.bestChord), start.difference),
+                  SeenDifference(model, w, h, forms_of(model, start.source, w, h, t.bestChord, t.bestMeanChord), start.difference),
                   std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
         if (sweep > 0) search.seen.refresh();

@@ -69,14 +69,16 @@ void add_luminance_row(const Row &row, int n, float d, float weight)
 
 } // namespace
 
-SeenDifference::SeenDifference(const EyeModel &model, int w, int h, std::vector<Sym> form, const Planes &difference)
-    : model_(model), w_(w), h_(h), form_(std::move(form))
+SeenDifference::SeenDifference(const EyeModel &model, int w, int h, Forms forms, const Planes &difference)
+    : model_(model), w_(w), h_(h), form_(std::move(forms))
 {
-    for (auto &plane : formPlanes_) plane.resize(form_.size());
-    for (size_t q = 0; q < form_.size(); ++q) {
-        const Sym &a = form_[q];
-        const float entries[6] = {a.xx, a.xy, a.xz, a.yy, a.yz, a.zz};
-        for (size_t i = 0; i < 6; ++i) formPlanes_[i][q] = entries[i];
+    for (size_t f = 0; f < 2; ++f) {
+        for (auto &plane : formPlanes_[f]) plane.resize(form_[f].size());
+        for (size_t q = 0; q < form_[f].size(); ++q) {
+            const Sym &a = form_[f][q];
+            const float entries[6] = {a.xx, a.xy, a.xz, a.yy, a.yz, a.zz};
+            for (size_t i = 0; i < 6; ++i) formPlanes_[f][i][q] = entries[i];
+        }
     }
     for (const KernelSet &k : model.views) {
         View v;
@@ -91,9 +93,10 @@ void SeenDifference::refresh()
 {
     for (size_t v = 0; v < views_.size(); ++v) {
         const float weight = model_.views[v].weight;
+        const std::vector<Sym> &form = form_[model_.views[v].form];
         Planes &e = views_[v].e, &f = views_[v].f;
-        for (size_t q = 0; q < form_.size(); ++q) {
-            const Opponent fq = form_[q] * Opponent{e[0][q], e[1][q], e[2][q]};
+        for (size_t q = 0; q < form.size(); ++q) {
+            const Opponent fq = form[q] * Opponent{e[0][q], e[1][q], e[2][q]};
             for (size_t c = 0; c < 3; ++c) f[c][q] = weight * fq[c];
         }
     }
@@ -141,7 +144,7 @@ void SeenDifference::add_rows(const KernelSet &k, View &view, int px, int py, co
             row.e[c] = view.e[c].data() + q;
             row.f[c] = view.f[c].data() + q;
         }
-        for (size_t i = 0; i < 6; ++i) row.form[i] = formPlanes_[i].data() + q;
+        for (size_t i = 0; i < 6; ++i) row.form[i] = formPlanes_[k.form][i].data() + q;
         if (k.channels == 1)
             add_luminance_row(row, n, d[0], k.weight);
         else
