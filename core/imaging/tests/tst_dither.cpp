@@ -518,16 +518,16 @@ void TstDither::bestTwoColourRamp()
 // Areas where Best used to trade the colour of the whole area for less noise, lightly textured:
 // a light-blue sky went dark cyan and grey (its mean 22 CIEDE2000 off, Floyd-Steinberg's 0.4),
 // a navy night sky black with a few red and navy dots (18 off; Floyd-Steinberg's 0.8). The sky
-// must keep its mean colour (in light). The night sky still loses some of its light (6 off: each
-// dot on black is a large step of lightness, which the eye's model weighs heavily); it was 10
-// off while the mean colour was weighed by CIELAB's slope over the same wide chord as the
-// steps between console colours, which is far flatter than the slope in the dark.
+// must keep its mean colour (in light). The night sky lost its light for longer (10 off, then 6):
+// each dot on black is a large difference, and a search on squared differences would rather
+// darken the whole area a little than keep sparse dots; counting large differences in
+// proportion, as the eye's mean does, brought it to 1.8.
 void TstDither::bestKeepsMeanColour_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<double>("limit");
     QTest::newRow("light-blue sky") << QColor(79, 117, 185) << 4.0;
-    QTest::newRow("navy night sky") << QColor(28, 40, 63) << 7.5;
+    QTest::newRow("navy night sky") << QColor(28, 40, 63) << 3.0;
 }
 
 void TstDither::bestKeepsMeanColour()
