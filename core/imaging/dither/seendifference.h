@@ -21,7 +21,7 @@ namespace kpx::dither_detail {
 // whole night sky by a little than keep the sparse bright dots that give it its colour. So,
 // between passes, the first view's form at a pixel whose difference is larger than
 // `linearAbove` (CIEDE2000) is scaled by linearAbove / difference: there the cost grows in
-// proportion to the difference (Huber's cost, reached by reweighting, which never raises it).
+// proportion to the difference (Huber's cost, reached by reweighting between passes).
 class SeenDifference {
 public:
     // `difference` is result minus source in the opponent channels, unblurred.
