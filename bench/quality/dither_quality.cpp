@@ -717,6 +717,7 @@ int main(int argc, char **argv)
     gTuning.bestMeanWeight = take_option(args, QStringLiteral("--best-mean-weight"), QString::number(gTuning.bestMeanWeight)).toFloat();
     gTuning.bestMeanChord = take_option(args, QStringLiteral("--best-mean-chord"), QString::number(gTuning.bestMeanChord)).toFloat();
     gTuning.bestMeanSpread = take_option(args, QStringLiteral("--best-mean-spread"), QString::number(gTuning.bestMeanSpread)).toFloat();
+    gTuning.bestFormMidpoint = take_option(args, QStringLiteral("--best-form-midpoint"), QString::number(gTuning.bestFormMidpoint)).toFloat();
     gTuning.bestLinearAbove = take_option(args, QStringLiteral("--best-linear-above"), QString::number(gTuning.bestLinearAbove)).toFloat();
     gTuning.bestForeignChroma = take_option(args, QStringLiteral("--best-foreign-chroma"), QString::number(gTuning.bestForeignChroma)).toFloat();
     gTuning.bestForeignLightness = take_option(args, QStringLiteral("--best-foreign-lightness"), QString::number(gTuning.bestForeignLightness)).toFloat();

@@ -97,6 +97,9 @@ struct DitherTuning {
     float bestLinearAbove = 24.0f;    // Best: blurred differences above this (CIEDE2000) count in
                                       // proportion, not squared, as in the eye's mean (0: all squared)
     float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
+    float bestFormMidpoint = 0.5f;    // Best: CIEDE2000's weights are taken at the blurred source
+                                      // plus this share of the difference there (0.5: at the mean
+                                      // of the two colours, as CIEDE2000 takes them; 0: at the source)
     float bestForeignLightness = 30.0f;   // Best: in regions up to this L* whose chroma is above
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)

@@ -11,7 +11,8 @@
 // with dE00^2 ~ e^T A e), so that a difference counts as much as the eye sees it in that
 // colour. Within a pass the sum over the picture is quadratic in the result's colours, so the
 // gain of a change is known from a few running sums; between passes the first view's large
-// differences are reweighed to count in proportion rather than squared (`bestLinearAbove`, see
+// differences are reweighed to count in proportion rather than squared (`bestLinearAbove`) and
+// its form taken at the mean of the source's and the result's colours (`bestFormMidpoint`, see
 // SeenDifference). Every pass visits the cells (two stacked pixels) in scan order, tries the
 // allowed pairs of colours the start has near them (in dark regions of a clear hue, no new
 // colour of the opposite hue) and keeps the best pair when it lowers the sum; a cell is visited
@@ -200,11 +201,10 @@ Start start_of(const QImage &src, const QImage &dst, const Setup &s, const std::
 
 // The two CIEDE2000 forms (EyeModel) at the blurred source of every pixel: over `chord` for the
 // narrow views, over `meanChord` (0: at the point) for the mean view.
-SeenDifference::Forms forms_of(const EyeModel &model, const Planes &source, int w, int h, float chord, float meanChord)
+SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanChord)
 {
-    const Planes blurred = model.views[0].blur(source, w, h, true);
     SeenDifference::Forms forms;
-    for (auto &form : forms) form.resize(size_t(w) * size_t(h));
+    for (auto &form : forms) form.resize(blurred[0].size());
     for (size_t q = 0; q < forms[0].size(); ++q) {
         const Opponent c{blurred[0][q], blurred[1][q], blurred[2][q]};
         forms[0][q] = ciede2000_form(c, chord);
@@ -225,9 +225,10 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     Start start = start_of(src, dst, s, palette);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
+    const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
-                  SeenDifference(model, w, h, forms_of(model, start.source, w, h, t.bestChord, t.bestMeanChord), start.difference,
-                                 t.bestLinearAbove),
+                  SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
+                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord}),
                   std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
         if (sweep > 0) search.revisit(search.seen.refresh());

@@ -71,8 +71,8 @@ void add_luminance_row(const Row &row, int n, float d, float weight)
 } // namespace
 
 SeenDifference::SeenDifference(const EyeModel &model, int w, int h, const Forms &forms, const Planes &difference,
-                               float linearAbove)
-    : model_(model), w_(w), h_(h), linearAbove_(linearAbove)
+                               const Reweighing &reweighing)
+    : model_(model), w_(w), h_(h), reweighing_(reweighing)
 {
     const size_t n = size_t(w) * size_t(h);
     for (const KernelSet &k : model.views) {
@@ -80,7 +80,6 @@ SeenDifference::SeenDifference(const EyeModel &model, int w, int h, const Forms 
         v.e = k.blur(difference, w, h, false);
         v.f = v.e;
         v.base = forms[k.form];
-        v.scale.assign(n, 1.0f);
         v.form.resize(n);
         for (auto &plane : v.planes) plane.resize(n);
         for (size_t q = 0; q < n; ++q) set_form(v, q, v.base[q]);
@@ -96,16 +95,26 @@ void SeenDifference::set_form(View &view, size_t q, const Sym &a)
     for (size_t i = 0; i < 6; ++i) view.planes[i][q] = entries[i];
 }
 
-// The form at q scaled for the difference there (see the class); whether it changed more than
-// a little.
-bool SeenDifference::rescale(View &view, size_t q)
+// The form at q for the difference there (see the class); whether it changed more than a
+// little.
+bool SeenDifference::reweigh(View &view, size_t q)
 {
+    const Reweighing &r = reweighing_;
     const Opponent e{view.e[0][q], view.e[1][q], view.e[2][q]};
-    const float d = std::sqrt(dot(e, view.base[q] * e));
-    const float scale = d > linearAbove_ ? linearAbove_ / d : 1.0f;
-    if (std::abs(scale - view.scale[q]) <= 0.02f * view.scale[q]) return false;
-    view.scale[q] = scale;
-    set_form(view, q, view.base[q].scaled(scale));
+    Sym base = view.base[q];
+    if (r.midpoint > 0 && r.source) {
+        const Planes &s = *r.source;
+        base = ciede2000_form({s[0][q] + r.midpoint * e[0], s[1][q] + r.midpoint * e[1], s[2][q] + r.midpoint * e[2]}, r.chord);
+    }
+    const float d = std::sqrt(dot(e, base * e));
+    const Sym a = r.linearAbove > 0 && d > r.linearAbove ? base.scaled(r.linearAbove / d) : base;
+    const Sym &old = view.form[q];
+    const float moved = std::abs(a.xx - old.xx) + std::abs(a.xy - old.xy) + std::abs(a.xz - old.xz) + std::abs(a.yy - old.yy)
+                        + std::abs(a.yz - old.yz) + std::abs(a.zz - old.zz);
+    const float size = std::abs(old.xx) + std::abs(old.xy) + std::abs(old.xz) + std::abs(old.yy) + std::abs(old.yz)
+                       + std::abs(old.zz);
+    if (moved <= 0.02f * size) return false;
+    set_form(view, q, a);
     return true;
 }
 
@@ -115,9 +124,9 @@ std::vector<unsigned char> SeenDifference::refresh()
     for (size_t v = 0; v < views_.size(); ++v) {
         const float weight = model_.views[v].weight;
         View &view = views_[v];
-        const bool rescaled = v == 0 && linearAbove_ > 0;
+        const bool reweighed = v == 0 && (reweighing_.linearAbove > 0 || reweighing_.midpoint > 0);
         for (size_t q = 0; q < view.form.size(); ++q) {
-            if (rescaled && rescale(view, q)) changed[q] = 1;
+            if (reweighed && reweigh(view, q)) changed[q] = 1;
             const Opponent fq = view.form[q] * Opponent{view.e[0][q], view.e[1][q], view.e[2][q]};
             for (size_t c = 0; c < 3; ++c) view.f[c][q] = weight * fq[c];
         }
