@@ -11,7 +11,8 @@
 // Usage: dither_quality [--no-peers] [--best-only] [--synthetic N] [--sheet DIR]
 //                       [--best-ppd P] [--best-sweeps N] [--best-far-weight W] [--best-far-ppd P]
 //                       [--best-chord L] [--best-mean-weight W] [--best-mean-spread S]
-//                       [--best-mean-chord L]
+//                       [--best-mean-chord L] [--best-linear-above D]
+//                       [--best-foreign-lightness L] [--best-foreign-chroma C]
 //                       [--best-local R] PHOTO...
 //   --synthetic N  also N made-up pictures (fixed seeds), never used to choose a setting
 //   --sheet DIR    contact sheets: original | Floyd-Steinberg | Best, each pixel a square
@@ -716,6 +717,10 @@ int main(int argc, char **argv)
     gTuning.bestMeanWeight = take_option(args, QStringLiteral("--best-mean-weight"), QString::number(gTuning.bestMeanWeight)).toFloat();
     gTuning.bestMeanChord = take_option(args, QStringLiteral("--best-mean-chord"), QString::number(gTuning.bestMeanChord)).toFloat();
     gTuning.bestMeanSpread = take_option(args, QStringLiteral("--best-mean-spread"), QString::number(gTuning.bestMeanSpread)).toFloat();
+    gTuning.bestFormMidpoint = take_option(args, QStringLiteral("--best-form-midpoint"), QString::number(gTuning.bestFormMidpoint)).toFloat();
+    gTuning.bestLinearAbove = take_option(args, QStringLiteral("--best-linear-above"), QString::number(gTuning.bestLinearAbove)).toFloat();
+    gTuning.bestForeignChroma = take_option(args, QStringLiteral("--best-foreign-chroma"), QString::number(gTuning.bestForeignChroma)).toFloat();
+    gTuning.bestForeignLightness = take_option(args, QStringLiteral("--best-foreign-lightness"), QString::number(gTuning.bestForeignLightness)).toFloat();
     gTuning.bestLocalRadius = take_option(args, QStringLiteral("--best-local"), QString::number(gTuning.bestLocalRadius)).toInt();
 
     const std::vector<Photo> photos = load_photos(args, synthetic);

@@ -91,10 +91,18 @@ struct DitherTuning {
                                         // pixels per degree of visual angle
     float bestFarPixelsPerDegree = 20.0f;   // Best: a second, far distance whose luminance
     float bestFarWeight = 0.7f;             // channel it also judges, with this weight
-    float bestMeanWeight = 2.0f;  // Best: the weight of each neighbourhood's mean colour, seen
+    float bestMeanWeight = 1.0f;  // Best: the weight of each neighbourhood's mean colour, seen
     float bestMeanSpread = 4.0f;  // through a Gaussian of this spread (canvas pixels)
     float bestMeanChord = 20.0f;  // and weighed by CIELAB's slope over this many L* (0: at the point)
+    float bestLinearAbove = 24.0f;    // Best: blurred differences above this (CIEDE2000) count in
+                                      // proportion, not squared, as in the eye's mean (0: all squared)
     float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
+    float bestFormMidpoint = 0.5f;    // Best: CIEDE2000's weights are taken at the blurred source
+                                      // plus this share of the difference there (0.5: at the mean
+                                      // of the two colours, as CIEDE2000 takes them; 0: at the source)
+    float bestForeignLightness = 30.0f;   // Best: in regions up to this L* whose chroma is above
+    float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
+                                          // degrees away) beyond the start's (lightness 0: no limit)
     int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
 };
 

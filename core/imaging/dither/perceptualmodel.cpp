@@ -88,21 +88,14 @@ EyeModel build_model(const EyeSettings &e)
         for (auto &channel : mean) channel.push_back({1.0f, pixel_kernel(e.meanSpread)});
         m.views.push_back(kernel_set(mean, e.meanWeight));
         m.views.back().form = 1;
+        m.views.back().mean = true;
     }
-    double self[2][3][3] = {}, below[2][3][3] = {};
-    for (const KernelSet &k : m.views) {
+    for (KernelSet &k : m.views) {
         const auto s0 = overlap(k, 0), s1 = overlap(k, 1);
+        auto at = [&](const auto &s, size_t i, size_t j) { return float(k.weight * s[i][j]); };
+        k.self = {at(s0, 0, 0), at(s0, 0, 1), at(s0, 0, 2), at(s0, 1, 1), at(s0, 1, 2), at(s0, 2, 2)};
         for (size_t i = 0; i < 3; ++i)
-            for (size_t j = 0; j < 3; ++j) {
-                self[k.form][i][j] += k.weight * s0[i][j];
-                below[k.form][i][j] += k.weight * s1[i][j];
-            }
-    }
-    for (size_t f = 0; f < 2; ++f) {
-        const auto &s = self[f];
-        m.self[f] = {float(s[0][0]), float(s[0][1]), float(s[0][2]), float(s[1][1]), float(s[1][2]), float(s[2][2])};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m.below[f].m[i][j] = float(below[f][i][j]);
+            for (size_t j = 0; j < 3; ++j) k.below.m[i][j] = at(s1, i, j);
     }
     return m;
 }

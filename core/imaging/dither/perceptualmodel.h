@@ -60,8 +60,13 @@ struct KernelSet {
     size_t form = 0;                          // the CIEDE2000 form that weighs it (see EyeModel)
     size_t channels = 3;
     std::array<std::vector<KernelPart>, 3> parts;
+    bool mean = false;                        // the view that holds each neighbourhood's mean colour
     int reach = 0;                            // the largest radius of any part
     std::array<std::vector<float>, 3> wide;   // each channel's 2-D taps at radius `reach`, row by row
+    // weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself, and the same with
+    // K_j(d - (0, 1)): the two pixels of a cell meeting.
+    Sym self;
+    Mat3 below;
 
     // Each channel blurred; with `normalise` the weights falling outside the picture are made
     // up by the inside ones.
@@ -84,9 +89,6 @@ struct KernelSet {
 // mean's lightness there look cheap, and the search darkened navy skies.
 struct EyeModel {
     std::vector<KernelSet> views;
-    // Per form, sum over its views of weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself.
-    std::array<Sym, 2> self;
-    std::array<Mat3, 2> below;   // the same with K_j(d - (0, 1)): the two pixels of a cell meeting
 };
 
 struct EyeSettings {

@@ -6,18 +6,26 @@
 // (the eye resolves luminance finely and colour coarsely), at `bestPixelsPerDegree`; the
 // luminance channel is judged a second time at `bestFarPixelsPerDegree`, where neighbouring
 // pixels mix, and all three channels a third time through one Gaussian of `bestMeanSpread`
-// pixels, which holds each neighbourhood's mean colour. The blurred difference at a pixel is weighed by CIEDE2000 made linear around the
-// blurred source's colour there (a 3 x 3 form A with dE00^2 ~ e^T A e), so that a difference
-// counts as much as the eye sees it in that colour. The sum over the picture is quadratic in
-// the result's colours, so the gain of a change is known from a few running sums. Every pass
-// visits the cells (two stacked pixels) in scan order, tries the allowed pairs of colours the
-// start has near them and keeps the best pair when it lowers the sum; a cell is visited again
-// only when something changed near it, and the passes stop when nothing helps.
+// pixels, which holds each neighbourhood's mean colour. The blurred difference at a pixel is
+// weighed by CIEDE2000 made linear around the blurred source's colour there (a 3 x 3 form A
+// with dE00^2 ~ e^T A e), so that a difference counts as much as the eye sees it in that
+// colour. Within a pass the sum over the picture is quadratic in the result's colours, so the
+// gain of a change is known from a few running sums; between passes the first view's large
+// differences are reweighed to count in proportion rather than squared (`bestLinearAbove`) and
+// its form taken at the mean of the source's and the result's colours (`bestFormMidpoint`, see
+// SeenDifference). Every pass visits the cells (two stacked pixels) in scan order, tries the
+// allowed pairs of colours the start has near them (in dark regions of a clear hue, no new
+// colour of the opposite hue) and keeps the best pair when it lowers the sum; a cell is visited
+// again only when something changed near it, and the passes stop when nothing helps.
 #include "core/imaging/dither/seendifference.h"
 #include "core/imaging/dither/reduction.h"
 
+#include "core/imaging/colorspace.h"
+#include "core/imaging/scielab.h"
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace kpx::dither_detail {
 
@@ -48,7 +56,25 @@ struct Search {
     }
 
     bool visit(int px, int py, CellPairing pairing);
+    void revisit(const std::vector<unsigned char> &changed);
 };
+
+// The cells within the views' reach of a pixel whose form changed are visited again.
+void Search::revisit(const std::vector<unsigned char> &changed)
+{
+    int r = 1;
+    for (const KernelSet &k : model.views) r = std::max(r, k.reach + 1);
+    // Counts of changed pixels in every rectangle from the origin, so that each cell asks once.
+    std::vector<int> sum(size_t(w + 1) * size_t(h + 1), 0);
+    auto s = [&](int x, int y) -> int & { return sum[size_t(y) * size_t(w + 1) + size_t(x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s(x + 1, y + 1) = changed[at(x, y)] + s(x, y + 1) + s(x + 1, y) - s(x, y);
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1), y0 = std::max(0, y - r), y1 = std::min(h, y + r + 2);
+            if (s(x1, y1) - s(x0, y1) - s(x1, y0) + s(x0, y0) > 0) dirty[at(x, y)] = std::max<unsigned char>(dirty[at(x, y)], 1);
+        }
+}
 
 // Tries every allowed pair of colours for the cell whose upper pixel is (px, py) and keeps the
 // best when it lowers the sum; whether it changed.
@@ -62,10 +88,10 @@ bool Search::visit(int px, int py, CellPairing pairing)
     // a positive form plus the linear term, and a picture equal to its source stays so.
     Sym su;
     Mat3 cross;
-    for (size_t f = 0; f < 2; ++f) {
-        const Sym mean = seen.form(f, u).plus(seen.form(f, l)).scaled(0.5f);
-        su = su.plus(mean.times(model.self[f]));
-        const Mat3 c = mean.times(model.below[f]);
+    for (size_t v = 0; v < model.views.size(); ++v) {
+        const Sym mean = seen.form(v, u).plus(seen.form(v, l)).scaled(0.5f);
+        su = su.plus(mean.times(model.views[v].self));
+        const Mat3 c = mean.times(model.views[v].below);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) cross.m[i][j] += c.m[i][j];
     }
@@ -117,6 +143,30 @@ std::vector<unsigned short> local_colors(const std::vector<unsigned char> &color
     return local;
 }
 
+// Leaves out of each pixel's colours those whose hue lies more than a right angle from its
+// region's, where the region is dark (CIELAB L* up to `lightness`) and has a clear hue (chroma
+// above `chroma`): on black each dot is seen on its own, and a red dot in a navy sky reads as
+// foreign. The region's colour is the source seen through the model's mean view (or its first).
+// The start's own colour at the pixel stays allowed: Best brings in no such colour, but it may
+// need the start's to keep the region's mean (a navy sky's green).
+void drop_foreign(std::vector<unsigned short> &local, const std::vector<unsigned char> &start, const EyeModel &model,
+                  const Planes &source, int w, int h, const Setup &s, float lightness, float chroma)
+{
+    if (lightness <= 0) return;
+    const KernelSet *view = &model.views[0];
+    for (const KernelSet &k : model.views)
+        if (k.mean) view = &k;
+    const Planes region = view->blur(source, w, h, true);
+    std::array<Lab, 16> lab;
+    for (size_t c = 0; c < 16; ++c) lab[c] = lab_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
+    for (size_t p = 0; p < local.size(); ++p) {
+        const Lab r = lab_of_xyz(xyz_of_opponent({region[0][p], region[1][p], region[2][p]}));
+        if (r.L > lightness || std::hypot(r.a, r.b) <= chroma) continue;
+        for (size_t c = 0; c < 16; ++c)
+            if (c != start[p] && r.a * lab[c].a + r.b * lab[c].b < 0) local[p] &= static_cast<unsigned short>(~(1u << c));
+    }
+}
+
 // The start's colours, the source and the difference in the opponent channels.
 struct Start {
     std::vector<unsigned char> color;
@@ -151,11 +201,10 @@ Start start_of(const QImage &src, const QImage &dst, const Setup &s, const std::
 
 // The two CIEDE2000 forms (EyeModel) at the blurred source of every pixel: over `chord` for the
 // narrow views, over `meanChord` (0: at the point) for the mean view.
-SeenDifference::Forms forms_of(const EyeModel &model, const Planes &source, int w, int h, float chord, float meanChord)
+SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanChord)
 {
-    const Planes blurred = model.views[0].blur(source, w, h, true);
     SeenDifference::Forms forms;
-    for (auto &form : forms) form.resize(size_t(w) * size_t(h));
+    for (auto &form : forms) form.resize(blurred[0].size());
     for (size_t q = 0; q < forms[0].size(); ++q) {
         const Opponent c{blurred[0][q], blurred[1][q], blurred[2][q]};
         forms[0][q] = ciede2000_form(c, chord);
@@ -175,11 +224,14 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
     Start start = start_of(src, dst, s, palette);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
+    drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
+    const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
-                  SeenDifference(model, w, h, forms_of(model, start.source, w, h, t.bestChord, t.bestMeanChord), start.difference),
+                  SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
+                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord}),
                   std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
-        if (sweep > 0) search.seen.refresh();
+        if (sweep > 0) search.revisit(search.seen.refresh());
         bool changed = false;
         for (int py = 0; py < h; py += 2)
             for (int px = 0; px < w; ++px) {

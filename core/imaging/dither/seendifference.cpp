@@ -2,6 +2,7 @@
 #include "core/imaging/dither/seendifference.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The rows a change writes to never overlap the rows it reads: the loops need no check for it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -69,37 +70,68 @@ void add_luminance_row(const Row &row, int n, float d, float weight)
 
 } // namespace
 
-SeenDifference::SeenDifference(const EyeModel &model, int w, int h, Forms forms, const Planes &difference)
-    : model_(model), w_(w), h_(h), form_(std::move(forms))
+SeenDifference::SeenDifference(const EyeModel &model, int w, int h, const Forms &forms, const Planes &difference,
+                               const Reweighing &reweighing)
+    : model_(model), w_(w), h_(h), reweighing_(reweighing)
 {
-    for (size_t f = 0; f < 2; ++f) {
-        for (auto &plane : formPlanes_[f]) plane.resize(form_[f].size());
-        for (size_t q = 0; q < form_[f].size(); ++q) {
-            const Sym &a = form_[f][q];
-            const float entries[6] = {a.xx, a.xy, a.xz, a.yy, a.yz, a.zz};
-            for (size_t i = 0; i < 6; ++i) formPlanes_[f][i][q] = entries[i];
-        }
-    }
+    const size_t n = size_t(w) * size_t(h);
     for (const KernelSet &k : model.views) {
         View v;
         v.e = k.blur(difference, w, h, false);
         v.f = v.e;
+        v.base = forms[k.form];
+        v.form.resize(n);
+        for (auto &plane : v.planes) plane.resize(n);
+        for (size_t q = 0; q < n; ++q) set_form(v, q, v.base[q]);
         views_.push_back(std::move(v));
     }
     refresh();
 }
 
-void SeenDifference::refresh()
+void SeenDifference::set_form(View &view, size_t q, const Sym &a)
 {
+    view.form[q] = a;
+    const float entries[6] = {a.xx, a.xy, a.xz, a.yy, a.yz, a.zz};
+    for (size_t i = 0; i < 6; ++i) view.planes[i][q] = entries[i];
+}
+
+// The form at q for the difference there (see the class); whether it changed more than a
+// little.
+bool SeenDifference::reweigh(View &view, size_t q)
+{
+    const Reweighing &r = reweighing_;
+    const Opponent e{view.e[0][q], view.e[1][q], view.e[2][q]};
+    Sym base = view.base[q];
+    if (r.midpoint > 0 && r.source) {
+        const Planes &s = *r.source;
+        base = ciede2000_form({s[0][q] + r.midpoint * e[0], s[1][q] + r.midpoint * e[1], s[2][q] + r.midpoint * e[2]}, r.chord);
+    }
+    const float d = std::sqrt(dot(e, base * e));
+    const Sym a = r.linearAbove > 0 && d > r.linearAbove ? base.scaled(r.linearAbove / d) : base;
+    const Sym &old = view.form[q];
+    const float moved = std::abs(a.xx - old.xx) + std::abs(a.xy - old.xy) + std::abs(a.xz - old.xz) + std::abs(a.yy - old.yy)
+                        + std::abs(a.yz - old.yz) + std::abs(a.zz - old.zz);
+    const float size = std::abs(old.xx) + std::abs(old.xy) + std::abs(old.xz) + std::abs(old.yy) + std::abs(old.yz)
+                       + std::abs(old.zz);
+    if (moved <= 0.02f * size) return false;
+    set_form(view, q, a);
+    return true;
+}
+
+std::vector<unsigned char> SeenDifference::refresh()
+{
+    std::vector<unsigned char> changed(size_t(w_) * size_t(h_), 0);
     for (size_t v = 0; v < views_.size(); ++v) {
         const float weight = model_.views[v].weight;
-        const std::vector<Sym> &form = form_[model_.views[v].form];
-        Planes &e = views_[v].e, &f = views_[v].f;
-        for (size_t q = 0; q < form.size(); ++q) {
-            const Opponent fq = form[q] * Opponent{e[0][q], e[1][q], e[2][q]};
-            for (size_t c = 0; c < 3; ++c) f[c][q] = weight * fq[c];
+        View &view = views_[v];
+        const bool reweighed = v == 0 && (reweighing_.linearAbove > 0 || reweighing_.midpoint > 0);
+        for (size_t q = 0; q < view.form.size(); ++q) {
+            if (reweighed && reweigh(view, q)) changed[q] = 1;
+            const Opponent fq = view.form[q] * Opponent{view.e[0][q], view.e[1][q], view.e[2][q]};
+            for (size_t c = 0; c < 3; ++c) view.f[c][q] = weight * fq[c];
         }
     }
+    return changed;
 }
 
 void SeenDifference::pull(int px, int py, bool pair, Opponent &upper, Opponent &lower) const
@@ -144,7 +176,7 @@ void SeenDifference::add_rows(const KernelSet &k, View &view, int px, int py, co
             row.e[c] = view.e[c].data() + q;
             row.f[c] = view.f[c].data() + q;
         }
-        for (size_t i = 0; i < 6; ++i) row.form[i] = formPlanes_[k.form][i].data() + q;
+        for (size_t i = 0; i < 6; ++i) row.form[i] = view.planes[i].data() + q;
         if (k.channels == 1)
             add_luminance_row(row, n, d[0], k.weight);
         else

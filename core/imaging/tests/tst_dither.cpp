@@ -423,8 +423,9 @@ void TstDither::brightPairKept_data()
     QTest::newRow("nearest: white over yellow") << nearest << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 6;
     QTest::newRow("floyd: white over yellow") << floyd << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 7;
     // Best weighs both pixels at once as the eye sees the pair: the white stays, and yellow
-    // gives way to light grey (its lightness) rather than brown (its hue).
-    QTest::newRow("best: white over yellow") << best << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 7;
+    // gives way to white, its lightness and the closest by CIEDE2000 (30.5, light grey 32.9),
+    // rather than brown (its hue, 34.4).
+    QTest::newRow("best: white over yellow") << best << qRgb(255, 255, 255) << qRgb(255, 255, 0) << 15 << 15;
 }
 
 void TstDither::brightPairKept()
@@ -518,16 +519,20 @@ void TstDither::bestTwoColourRamp()
 // Areas where Best used to trade the colour of the whole area for less noise, lightly textured:
 // a light-blue sky went dark cyan and grey (its mean 22 CIEDE2000 off, Floyd-Steinberg's 0.4),
 // a navy night sky black with a few red and navy dots (18 off; Floyd-Steinberg's 0.8). The sky
-// must keep its mean colour (in light). The night sky still loses some of its light (6 off: each
-// dot on black is a large step of lightness, which the eye's model weighs heavily); it was 10
-// off while the mean colour was weighed by CIELAB's slope over the same wide chord as the
-// steps between console colours, which is far flatter than the slope in the dark.
+// must keep its mean colour (in light). The night sky lost its light for longer (10 off, then 6):
+// each dot on black is a large difference, and a search on squared differences would rather
+// darken the whole area a little than keep sparse dots; counting large differences in
+// proportion, as the eye's mean does, brought it to 1.8. The light sky (2.3 off) and a light
+// wood table (3.8 off) still lost chroma to grey clumps while CIEDE2000's weights were taken at
+// the source colour, where a step to a colour of high chroma looks larger than CIEDE2000 finds
+// it; taken at the two colours' mean, 1.1 and 2.0.
 void TstDither::bestKeepsMeanColour_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<double>("limit");
-    QTest::newRow("light-blue sky") << QColor(79, 117, 185) << 4.0;
-    QTest::newRow("navy night sky") << QColor(28, 40, 63) << 7.5;
+    QTest::newRow("light-blue sky") << QColor(79, 117, 185) << 1.7;
+    QTest::newRow("navy night sky") << QColor(28, 40, 63) << 3.0;
+    QTest::newRow("light wood table") << QColor(204, 147, 104) << 2.9;
 }
 
 void TstDither::bestKeepsMeanColour()
