@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QTimer>
 
 namespace kpx {
 
@@ -64,6 +65,9 @@ Application::~Application() = default;
 void Application::start()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The picture reader starts once the window is up rather than at the first Open (it would
+    // slow the window's own start on a small machine).
+    QTimer::singleShot(300, this, [] { prepare_picture_readers(1); });
     Splash splash(Splash::randomPicture());
 
     m_main = std::make_unique<MainWindow>(m_document, m_cues);
