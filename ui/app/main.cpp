@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
+#include "ui/common/cues.h"
 
 #include "core/help/version.h"
 
@@ -48,14 +49,18 @@ int main(int argc, char **argv)
         read_command_line(core);
         return 0;
     }
-    QApplication qapp(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(KPX_APP_ID)); // the desktop entry: Wayland app id, X11 hint
-    kpx::prepare_application();
-    const QStringList files = read_command_line(qapp);
+    int code = 0;
+    {
+        QApplication qapp(argc, argv);
+        QGuiApplication::setDesktopFileName(QStringLiteral(KPX_APP_ID)); // the desktop entry: Wayland app id, X11 hint
+        kpx::prepare_application();
+        const QStringList files = read_command_line(qapp);
 
-    kpx::Application app;
-    app.start();
-    // The window shows at once; the picture follows when it is read.
-    if (!files.isEmpty()) QTimer::singleShot(0, &qapp, [&app, file = files.first()] { app.openFile(file); });
-    return QApplication::exec();
+        kpx::Application app;
+        app.start();
+        // The window shows at once; the picture follows when it is read.
+        if (!files.isEmpty()) QTimer::singleShot(0, &qapp, [&app, file = files.first()] { app.openFile(file); });
+        code = QApplication::exec();
+    }
+    kpx::leave_process(code);
 }

@@ -6,6 +6,22 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <cstdio>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define KPX_LEAK_CHECK() __lsan_do_leak_check()
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define KPX_LEAK_CHECK() __lsan_do_leak_check()
+#endif
+#endif
+#ifndef KPX_LEAK_CHECK
+#define KPX_LEAK_CHECK() ((void)0)
+#endif
+
 // Each kind of cue has one player, so a new cue cuts off the one of its kind still playing.
 // The player loads and plays in the background: asking for a cue returns at once.
 namespace kpx {
@@ -89,6 +105,13 @@ void Cues::play_sound_cue(int n)
     if (d->listener)
         d->listener(false, n);
     d->soundPlayer.play(soundFile(n), [this] { if (d->alert) d->alert(); });
+}
+
+void leave_process(int code)
+{
+    std::fflush(nullptr);
+    KPX_LEAK_CHECK();
+    _exit(code);
 }
 
 } // namespace kpx

@@ -68,4 +68,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Ends a process that may have played cues, once it has torn down its own objects (windows,
+// settings written, the application object gone): flushes the standard streams and leaves
+// without the libraries' exit-time teardown. Qt Multimedia up to 6.7 ends its sound-server
+// connection from that teardown without holding the connection's lock while the connection's
+// own thread still runs, and the race now and then aborts the process inside libpulse after
+// everything else went well. Sanitizer builds run their leak check first.
+[[noreturn]] void leave_process(int code);
+
 } // namespace kpx

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// kpx-read: decodes the pictures the program and kpx-convert open, one at a time, each in a
-// process of its own. It starts once per loader: it prepares Qt's image readers, then walls
+// kpx-read: decodes the pictures the program and kpx-convert open, one at a time, in a process
+// apart. It starts once per loader: it prepares Qt's image readers, then walls
 // itself in (no network, no file but the libraries, plugins and fonts it needs, see sandbox.h)
 // and waits on its socket (readerprotocol.h). Every further reader a loader wants (a batch
-// runs one per core) is a fork of this one, made on request, so that Qt starts only once. For
-// every picture a reader forks a child that takes the limits of one decode (two seconds of
-// processor time, 512 MB more memory, no file writing), decodes the open file it was handed
-// and passes the pixels back; whatever the file does to the child ends as one reply, and the
-// next picture gets a fresh child. Fonts are found when a drawing with text first needs them,
-// in the folders the walls leave readable.
+// runs one per core) is a fork of this one, made on request, so that Qt starts only once. A
+// reader hands its pictures to a decoding process of its own, forked when the first picture
+// comes: that process takes the limits of decoding (two seconds of processor time a picture,
+// 512 MB more memory, no file writing), decodes the open files it is handed one after another
+// and passes the pixels back. Whatever a file does to it ends as one reply; a decoding process
+// that crashed, ran out of time or memory, or was killed is replaced by a fresh one for the next
+// picture, and each one makes way after kPicturesPerDecoder pictures. Fonts are found when a
+// drawing with text first needs them, in the folders the walls leave readable.
 #include "core/imaging/reader/decodepicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/imaging/reader/sandbox.h"
@@ -53,7 +55,7 @@ bool write_all(int fd, const void *data, std::size_t size)
     return true;
 }
 
-// Reads exactly `size` bytes of the child's reply within `timeLeftMs` (milliseconds of poll
+// Reads exactly `size` bytes of the decoding process's reply within `timeLeftMs` (milliseconds of poll
 // time left, shrinking). Gives up as soon as the loader's end of `socketFd` closes (a load
 // cancelled, the program gone), and then sets `loaderGone`.
 bool read_all(int fd, void *data, std::size_t size, int &timeLeftMs, int socketFd, bool &loaderGone)
@@ -88,7 +90,7 @@ bool send_reply(int fd, Reply reply, const QByteArray &message, const char *pixe
            && (reply.pixelBytes == 0 || write_all(fd, pixels, std::size_t(reply.pixelBytes)));
 }
 
-// The child's last word when memory runs out inside the decoder.
+// The decoding process's last word when memory runs out inside the decoder: it ends after it.
 int g_replyFd = -1;
 void out_of_memory()
 {
@@ -96,32 +98,65 @@ void out_of_memory()
     Reply reply;
     reply.outcome = Outcome::NoMemory;
     reply.messageBytes = sizeof text - 1;
+    reply.last = 1;
     write_all(g_replyFd, &reply, sizeof reply);
     write_all(g_replyFd, text, sizeof text - 1);
     _exit(3);
 }
 
-// In the child: decode the picture on `fileFd` and write the reply to `out`.
-[[noreturn]] void decode_child(int fileFd, const Request &request, int out, long long addressSpace)
+// Waits for the next request; false when the other end has gone. `fileFd` is the file passed
+// with it, -1 if none.
+bool receive(int socketFd, Request &request, int &fileFd)
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    limit_resources(addressSpace);
-    alarm(unsigned(kWallSeconds));
-    g_replyFd = out;
-    std::set_new_handler(out_of_memory);
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec iov{&request, sizeof request};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(socketFd, &msg, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+    if (n != ssize_t(sizeof request) || request.magic != kMagic) return false;
+    fileFd = -1;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fileFd, CMSG_DATA(c), sizeof fileFd);
+    return true;
+}
+
+bool send_request(int socketFd, const Request &request, int fileFd)
+{
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec iov{const_cast<Request *>(&request), sizeof request};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fileFd, sizeof fileFd);
+    return sendmsg(socketFd, &msg, MSG_NOSIGNAL) == ssize_t(sizeof request);
+}
+
+// In the decoding process: decodes the picture on `fileFd` and writes the reply to `out`.
+void decode_and_reply(int fileFd, const Request &request, int out, bool last)
+{
     Reply reply;
+    reply.last = last ? 1 : 0;
     try {
         QFile file;
         ::lseek(fileFd, 0, SEEK_SET);
         if (!file.open(fileFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || file.isSequential()) {
             send_reply(out, reply, "The file cannot be read.", nullptr);
-            _exit(0);
+            return;
         }
         const QByteArray hint(request.hint, int(strnlen(request.hint, sizeof request.hint)));
         const LoadedPicture picture = decode_picture(file, hint, request.fit ? Placement::FitToArea : Placement::NaturalSize);
         if (!picture.ok()) {
             send_reply(out, reply, picture.reason().toUtf8(), nullptr);
-            _exit(0);
+            return;
         }
         reply.outcome = Outcome::Decoded;
         reply.width = std::uint32_t(picture.value().width());
@@ -132,55 +167,128 @@ void out_of_memory()
     } catch (const std::bad_alloc &) {
         out_of_memory();
     }
-    _exit(0);
 }
 
-// In kpx-read: runs one decode in a child and relays its reply to the loader. False when the
-// loader has gone meanwhile.
+// The decoding process: takes the pictures kpx-read passes on, one at a time, each with its own
+// share of processor time and wall time, until kpx-read goes or it has decoded its share.
+// It keeps its heap and the pages it has touched from one picture to the next, which is
+// what makes a batch fast: a fresh process pays a fault for every page it touches.
+[[noreturn]] void decoder_main(int channel, long long addressSpace)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    limit_resources(addressSpace, kPicturesPerDecoder);
+    g_replyFd = channel;
+    std::set_new_handler(out_of_memory);
+    for (int n = 1;; ++n) {
+        Request request;
+        int fileFd = -1;
+        if (!receive(channel, request, fileFd) || fileFd < 0) _exit(0);
+        allow_processor_time();
+        alarm(unsigned(kWallSeconds));
+        const bool last = n >= kPicturesPerDecoder;
+        decode_and_reply(fileFd, request, channel, last);
+        alarm(0);
+        close(fileFd);
+        if (last) _exit(0);
+    }
+}
+
+// This reader's decoding process, forked when a picture first needs it and replaced when it
+// fails or has done its share. A copy of the reader starts without one.
+struct Decoder {
+    pid_t pid = -1;
+    int channel = -1;   // requests with their files in, replies out
+};
+Decoder g_decoder;
+
+bool start_decoder(int statmFd)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const long long addressSpace = address_space(statmFd) + kAddressSpaceBytes;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pair[0]);
+        close(kSocketFd);
+        close(statmFd);
+        decoder_main(pair[1], addressSpace);
+    }
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return false;
+    }
+    g_decoder = {pid, pair[0]};
+    return true;
+}
+
+// Ends the decoding process, killing it first unless it is ending on its own, and returns its
+// wait status.
+int end_decoder(bool kill)
+{
+    int status = 0;
+    if (g_decoder.pid > 0) {
+        if (kill) ::kill(g_decoder.pid, SIGKILL);
+        waitpid(g_decoder.pid, &status, 0);
+    }
+    if (g_decoder.channel >= 0) close(g_decoder.channel);
+    g_decoder = {};
+    return status;
+}
+
+// Passes the picture to the decoding process, starting one if need be (and once more if the
+// one there has gone meanwhile).
+bool pass_on(int fileFd, const Request &request, int statmFd)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (g_decoder.pid < 0 && !start_decoder(statmFd)) return false;
+        if (send_request(g_decoder.channel, request, fileFd)) return true;
+        end_decoder(true);
+    }
+    return false;
+}
+
+// Reads the decoding process's reply: header, message and pixels.
+bool read_reply(Reply &got, QByteArray &message, QByteArray &pixels, int &timeLeftMs, int socketFd, bool &gone)
+{
+    const int fd = g_decoder.channel;
+    if (!read_all(fd, &got, sizeof got, timeLeftMs, socketFd, gone) || got.magic != kMagic || got.messageBytes > kMessageLimit)
+        return false;
+    message.resize(qsizetype(got.messageBytes));
+    if (!read_all(fd, message.data(), got.messageBytes, timeLeftMs, socketFd, gone)) return false;
+    if (got.outcome != Outcome::Decoded) return true;
+    const std::uint64_t expected = std::uint64_t(got.width) * got.height * 4;
+    if (got.pixelBytes != expected || expected == 0 || expected > std::uint64_t(kPictureByteBudget)) return false;
+    pixels.resize(qsizetype(expected));
+    return read_all(fd, pixels.data(), expected, timeLeftMs, socketFd, gone);
+}
+
+// In kpx-read: has the decoding process decode one picture and relays its reply to the loader.
+// False when the loader has gone meanwhile.
 bool decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
 {
-    int pipeFds[2];
     Reply reply;
     reply.outcome = Outcome::Crashed;
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return send_reply(socketFd, reply, "kpx-read cannot make a pipe", nullptr);
-    const long long addressSpace = address_space(statmFd) + kAddressSpaceBytes;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        decode_child(fileFd, request, pipeFds[1], addressSpace);
-    }
-    close(pipeFds[1]);
+    if (!pass_on(fileFd, request, statmFd))
+        return send_reply(socketFd, reply, "kpx-read cannot start its decoding process", nullptr);
     int timeLeftMs = kWallSeconds * 1000 + 1000;
     bool gone = false;
     Reply got;
     QByteArray message, pixels;
-    bool complete = child > 0 && read_all(pipeFds[0], &got, sizeof got, timeLeftMs, socketFd, gone)
-                    && got.magic == kMagic && got.messageBytes <= kMessageLimit;
-    if (complete) {
-        message.resize(qsizetype(got.messageBytes));
-        complete = read_all(pipeFds[0], message.data(), got.messageBytes, timeLeftMs, socketFd, gone);
-    }
-    const std::uint64_t expected = std::uint64_t(got.width) * got.height * 4;
-    if (complete && got.outcome == Outcome::Decoded) {
-        complete = got.pixelBytes == expected && expected > 0 && expected <= std::uint64_t(kPictureByteBudget);
-        if (complete) pixels.resize(qsizetype(expected));
-        complete = complete && read_all(pipeFds[0], pixels.data(), expected, timeLeftMs, socketFd, gone);
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    if (child > 0) {
-        if (!complete) kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const bool complete = read_reply(got, message, pixels, timeLeftMs, socketFd, gone);
+    const int status = !complete || got.last ? end_decoder(!complete) : 0;
     if (gone) return false;
-    if (complete) return send_reply(socketFd, got, message, pixels.constData());
-    const int signal = child > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (complete) {
+        got.last = 0;
+        return send_reply(socketFd, got, message, pixels.constData());
+    }
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     reply.detail = std::uint32_t(signal);
     if (timeLeftMs < 0 || signal == SIGXCPU || signal == SIGALRM) reply.outcome = Outcome::TooSlow;
     return send_reply(socketFd, reply, {}, nullptr);
 }
 
-// Loads every image plugin once, here rather than in every child. Fonts are left for the
+// Loads every image plugin once, here rather than in every decoding process. Fonts are left for the
 // drawings that need them: most pictures have no text, and the font folders stay readable.
 void warm_up()
 {
@@ -208,24 +316,6 @@ std::vector<std::string> readable_folders()
     return out;
 }
 
-// Waits for the next request; false when the loader has gone.
-bool receive(int socketFd, Request &request, int &fileFd)
-{
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec iov{&request, sizeof request};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(socketFd, &msg, MSG_CMSG_CLOEXEC | MSG_WAITALL);
-    if (n != ssize_t(sizeof request) || request.magic != kMagic) return false;
-    fileFd = -1;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fileFd, CMSG_DATA(c), sizeof fileFd);
-    return true;
-}
-
 // The copies of this reader made for other loaders (RequestKind::Copy), reaped as they end.
 std::vector<pid_t> g_copies;
 
@@ -249,6 +339,8 @@ bool make_copy(int socketFd)
     dup2(socketFd, kSocketFd);
     close(socketFd);
     g_copies.clear();
+    if (g_decoder.channel >= 0) close(g_decoder.channel);   // the original's, not this copy's
+    g_decoder = {};
     return true;
 }
 
@@ -285,6 +377,7 @@ void serve(int statmFd)
         close(fileFd);
         if (!loaderThere) break;
     }
+    end_decoder(true);
     reap_copies(true);
 }
 
@@ -293,7 +386,7 @@ void serve(int statmFd)
 int main(int argc, char **argv)
 {
     // The reader ends when the loader's end of the socket closes (the program has gone), and
-    // takes its decoding child and its copies with it.
+    // takes its decoding process and its copies with it.
     signal(SIGPIPE, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -42,12 +42,15 @@ struct Reply {
     std::uint32_t alpha = 0;          // 1: ARGB32, 0: RGB32
     std::uint32_t detail = 0;
     std::uint32_t messageBytes = 0;
-    std::uint32_t reserved = 0;
+    std::uint32_t last = 0;           // between kpx-read and its decoding process: 1 when the
+                                      // process ends after this reply (the loader sees 0)
     std::uint64_t pixelBytes = 0;
 };
 
-// The limits of the process that decodes one picture.
+// The limits of the process that decodes pictures: each picture gets kCpuSeconds of processor
+// time, and one process decodes kPicturesPerDecoder pictures at most before a fresh one takes over.
 inline constexpr int kCpuSeconds = 2;
+inline constexpr int kPicturesPerDecoder = 64;
 inline constexpr long long kAddressSpaceBytes = 512ll * 1024 * 1024;
 inline constexpr int kWallSeconds = 20;     // kpx-read kills a decode that takes longer (a busy machine)
 inline constexpr unsigned kMessageLimit = 4096;

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -123,13 +124,26 @@ int restrict_files(const std::vector<std::string> &readable)
     return applied ? int(abi) : 0;
 }
 
-void limit_resources(long long addressSpace)
+void limit_resources(long long addressSpace, int pictures)
 {
     limit(RLIMIT_CORE, 0, 0);
-    limit(RLIMIT_CPU, rlim_t(kCpuSeconds), rlim_t(kCpuSeconds + 1));
+    limit(RLIMIT_CPU, rlim_t(kCpuSeconds), rlim_t(kCpuSeconds) * rlim_t(pictures) + 1);
     limit(RLIMIT_AS, rlim_t(addressSpace), rlim_t(addressSpace));
     limit(RLIMIT_FSIZE, 0, 0);
     limit(RLIMIT_NOFILE, 64, 64);
+}
+
+void allow_processor_time()
+{
+    rusage usage{};
+    rlimit cpu{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0 || getrlimit(RLIMIT_CPU, &cpu) != 0) return;
+    const long long usedMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000ll
+                             + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    // Whole seconds: the share is between kCpuSeconds - 0.5 and kCpuSeconds + 0.5 seconds.
+    const rlim_t soft = rlim_t((usedMs + 500) / 1000 + kCpuSeconds);
+    cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? soft : std::min(soft, cpu.rlim_max);
+    setrlimit(RLIMIT_CPU, &cpu);
 }
 
 } // namespace kpx::reader

@@ -20,8 +20,13 @@ int restrict_files(const std::vector<std::string> &readable);
 // The address space in use, read from an open /proc/self/statm (opened before Landlock).
 long long address_space(int statmFd);
 
-// The limits of the process that decodes one picture: processor time, address space, no file
-// writing, few open files, no core file.
-void limit_resources(long long addressSpace);
+// The limits of the process that decodes pictures: address space, no file writing, few open
+// files, no core file, and processor time for `pictures` pictures in all. Each picture gets its
+// share through allow_processor_time().
+void limit_resources(long long addressSpace, int pictures);
+
+// Lets this process use about kCpuSeconds more processor time from now on: the soft limit is
+// set that far past what it has used (SIGXCPU ends it there), within the hard limit.
+void allow_processor_time();
 
 } // namespace kpx::reader

@@ -4,6 +4,7 @@
 #include "tests/fixtures/files.h"
 #include "core/color/consolecolor.h"
 #include "core/imaging/pictureloader.h"
+#include "core/imaging/reader/readerprotocol.h"
 #include "core/imaging/tests/hostilefixture.h"
 #include "core/imaging/tests/iconfixture.h"
 
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -65,9 +68,18 @@ QByteArray bitmap_header(qint32 width, qint32 height)
     return b;
 }
 
-// The processes three generations below this one (the loader's reader, its copy, the copy's
-// decoding child) with the processor time each has used, in clock ticks.
-std::map<int, qint64> decoding_processes()
+// Whether process `pid` has `file` open.
+bool has_open(int pid, const QString &file)
+{
+    const QString dir = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(fds.begin(), fds.end(), [&](const QString &fd) { return QFile::symLinkTarget(dir + '/' + fd) == file; });
+}
+
+// The processes two or three generations below this one (below the loader's reader: its copies
+// and decoding process, the copies' decoding processes) that have `file` open, with the
+// processor time each has used, in clock ticks.
+std::map<int, qint64> decoding_processes(const QString &file)
 {
     std::map<int, int> parent;
     std::map<int, qint64> ticks;
@@ -84,7 +96,8 @@ std::map<int, qint64> decoding_processes()
     std::map<int, qint64> out;
     for (const auto &[pid, cpu] : ticks) {
         const auto up = [&parent](int p) { return parent.count(p) ? parent[p] : 0; };
-        if (up(up(up(pid))) == int(::getpid())) out[pid] = cpu;
+        const int me = int(::getpid());
+        if ((up(up(pid)) == me || up(up(up(pid))) == me) && has_open(pid, file)) out[pid] = cpu;
     }
     return out;
 }
@@ -447,6 +460,22 @@ private slots:
         QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());
     }
 
+    // A reader's decoding process serves one picture after another and makes way for a fresh
+    // one after its share: a long run of loads, mixed with failures, gives the same pictures.
+    void manyPicturesInARow()
+    {
+        const QString good = corpus(QStringLiteral("bmp/bmpsuite/g/pal8.bmp"));
+        const QString broken = m_dir.filePath(QStringLiteral("broken.png"));
+        QVERIFY(write_file(broken, png_file(QSize(8, 8), 8, {}).left(60)));
+        const QImage first = load_picture(good).value();
+        QVERIFY(!first.isNull());
+        for (int i = 0; i < 2 * reader::kPicturesPerDecoder + 3; ++i) {
+            if (i % 10 == 0) QVERIFY(!load_picture(broken).ok());
+            const LoadedPicture again = load_picture(good);
+            QVERIFY2(again.ok() && again.value() == first, qPrintable(QString::number(i)));
+        }
+    }
+
     // Loads in several threads at once each get a reader of their own, and give the pictures
     // one thread alone gets. A load cancelled while its picture spins ends at once, and its
     // decoding process goes with it rather than running on to its time limit.
@@ -457,8 +486,9 @@ private slots:
             paths << corpus(QStringLiteral("bmp/bmpsuite/g/") + QLatin1String(name));
         std::vector<QImage> alone;
         for (const QString &path : std::as_const(paths)) alone.push_back(load_picture(path).value());
-        const QString spin = m_dir.filePath(QStringLiteral("cancelled.jpg"));
+        QString spin = m_dir.filePath(QStringLiteral("cancelled.jpg"));
         QVERIFY(write_file(spin, progressive_jpeg(QSize(4000, 4000), 40000)));
+        spin = QFileInfo(spin).canonicalFilePath();   // as /proc shows open files
         QCOMPARE(prepare_picture_readers(3), QString());
 
         std::atomic<bool> cancel{false};
@@ -472,7 +502,7 @@ private slots:
             });
         for (std::thread &t : threads) t.join();
         std::map<int, qint64> seen;
-        for (int i = 0; i < 500 && seen.empty(); ++i, QThread::msleep(10)) seen = decoding_processes();
+        for (int i = 0; i < 500 && seen.empty(); ++i, QThread::msleep(10)) seen = decoding_processes(spin);
         QVERIFY2(!seen.empty(), "the spinning picture is being decoded");
         cancel = true;
         spinning.join();
@@ -481,7 +511,7 @@ private slots:
         // two seconds a decode may take.
         std::map<int, qint64> last;
         for (int i = 0; i < 1000 && !seen.empty(); ++i, QThread::msleep(10)) {
-            const std::map<int, qint64> now = decoding_processes();
+            const std::map<int, qint64> now = decoding_processes(spin);
             for (auto it = seen.begin(); it != seen.end();) {
                 if (now.count(it->first)) {
                     it->second = now.at(it->first);

@@ -194,5 +194,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCues)
+// As QTEST_MAIN, but the process ends as the program does (leave_process): the cues played
+// here leave Qt Multimedia's sound-server connection open until the end.
+int main(int argc, char **argv)
+{
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TestCues test;
+        code = QTest::qExec(&test, argc, argv);
+    }
+    kpx::leave_process(code);
+}
 #include "tst_cues.moc"
