@@ -92,7 +92,7 @@ struct DitherTuning {
     float bestFarPixelsPerDegree = 20.0f;   // Best: a second, far distance whose luminance
     float bestFarWeight = 0.7f;             // channel it also judges, with this weight
     float bestMeanWeight = 1.0f;  // Best: the weight of each neighbourhood's mean colour, seen
-    float bestMeanSpread = 4.0f;  // through a Gaussian of this spread (canvas pixels)
+    float bestMeanSpread = 3.5f;  // through a Gaussian of this spread (canvas pixels)
     float bestMeanChord = 20.0f;  // and weighed by CIELAB's slope over this many L* (0: at the point)
     float bestLinearAbove = 24.0f;    // Best: blurred differences above this (CIEDE2000) count in
                                       // proportion, not squared, as in the eye's mean (0: all squared)
