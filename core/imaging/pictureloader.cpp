@@ -152,22 +152,7 @@ public:
         m_pid = -1;
     }
 
-    bool send(int fileFd, const reader::Request &request)
-    {
-        char control[CMSG_SPACE(sizeof(int))] = {};
-        iovec iov{const_cast<reader::Request *>(&request), sizeof request};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr *c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fileFd, sizeof fileFd);
-        return sendmsg(m_socket, &msg, MSG_NOSIGNAL) == ssize_t(sizeof request);
-    }
+    bool send(int fileFd, const reader::Request &request) { return reader::send_request(m_socket, request, fileFd); }
 
     enum class Got { All, Broken, TimedOut, Cancelled };
 

@@ -123,23 +123,6 @@ bool receive(int socketFd, Request &request, int &fileFd)
     return true;
 }
 
-bool send_request(int socketFd, const Request &request, int fileFd)
-{
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec iov{const_cast<Request *>(&request), sizeof request};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr *c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fileFd, sizeof fileFd);
-    return sendmsg(socketFd, &msg, MSG_NOSIGNAL) == ssize_t(sizeof request);
-}
-
 // In the decoding process: decodes the picture on `fileFd` and writes the reply to `out`.
 void decode_and_reply(int fileFd, const Request &request, int out, bool last)
 {

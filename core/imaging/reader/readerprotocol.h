@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include <sys/socket.h>
 
 namespace kpx::reader {
 
@@ -46,6 +49,25 @@ struct Reply {
                                       // process ends after this reply (the loader sees 0)
     std::uint64_t pixelBytes = 0;
 };
+
+// Sends `request` with the open file `fileFd` attached (SCM_RIGHTS). False when the other end
+// has gone or the socket is full.
+inline bool send_request(int socketFd, const Request &request, int fileFd)
+{
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec iov{const_cast<Request *>(&request), sizeof request};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fileFd, sizeof fileFd);
+    return sendmsg(socketFd, &msg, MSG_NOSIGNAL) == ssize_t(sizeof request);
+}
 
 // The limits of the process that decodes pictures: each picture gets kCpuSeconds of processor
 // time, and one process decodes kPicturesPerDecoder pictures at most before a fresh one takes over.
