@@ -392,9 +392,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("script");   // the stand-in reader; none: no program at all
         QTest::addColumn<QString>("message");
-        QTest::newRow("crashes") << QByteArray("#!/bin/sh\nkill -SEGV $$\n")
+        // The stand-ins fail a moment after they start, once the picture has been sent (one
+        // that ends before it is asked anything "cannot start: it stops at once"). Their
+        // requests stay unread, so that the socket passed with the first one stays open.
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\nsleep 1\nkill -SEGV $$\n")
                                  << "The picture reader stopped unexpectedly on this file.";
-        QTest::newRow("writes a broken reply") << QByteArray("#!/bin/sh\nprintf 'PNG' >&3\n")
+        QTest::newRow("writes a broken reply") << QByteArray("#!/bin/sh\nsleep 1\nprintf 'PNG' >&3\n")
                                                << "The picture reader stopped unexpectedly on this file.";
         QTest::newRow("missing") << QByteArray() << "cannot start: No such file or directory.";
     }
