@@ -44,6 +44,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <variant>
 #include <vector>
 
 using namespace kpx;
@@ -698,6 +699,39 @@ QString take_option(QStringList &args, const QString &flag, const QString &fallb
     return v;
 }
 
+// Best's settings that the command line may change, each with its option.
+struct TuningOption {
+    const char *flag;
+    std::variant<float DitherTuning::*, int DitherTuning::*> member;
+};
+const TuningOption kTuningOptions[] = {
+    {"--best-ppd", &DitherTuning::bestPixelsPerDegree},
+    {"--best-sweeps", &DitherTuning::bestSweeps},
+    {"--best-far-weight", &DitherTuning::bestFarWeight},
+    {"--best-far-ppd", &DitherTuning::bestFarPixelsPerDegree},
+    {"--best-chord", &DitherTuning::bestChord},
+    {"--best-mean-weight", &DitherTuning::bestMeanWeight},
+    {"--best-mean-chord", &DitherTuning::bestMeanChord},
+    {"--best-mean-spread", &DitherTuning::bestMeanSpread},
+    {"--best-form-midpoint", &DitherTuning::bestFormMidpoint},
+    {"--best-linear-above", &DitherTuning::bestLinearAbove},
+    {"--best-foreign-chroma", &DitherTuning::bestForeignChroma},
+    {"--best-foreign-lightness", &DitherTuning::bestForeignLightness},
+    {"--best-local", &DitherTuning::bestLocalRadius},
+};
+
+// Sets gTuning from the options of kTuningOptions found in `args` (removed from it).
+void take_tuning(QStringList &args)
+{
+    for (const TuningOption &o : kTuningOptions) {
+        const QString flag = QString::fromLatin1(o.flag);
+        if (const auto *f = std::get_if<float DitherTuning::*>(&o.member))
+            gTuning.*(*f) = take_option(args, flag, QString::number(gTuning.*(*f))).toFloat();
+        else if (const auto *n = std::get_if<int DitherTuning::*>(&o.member))
+            gTuning.*(*n) = take_option(args, flag, QString::number(gTuning.*(*n))).toInt();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -709,19 +743,7 @@ int main(int argc, char **argv)
     const int synthetic = take_option(args, QStringLiteral("--synthetic"), QStringLiteral("0")).toInt();
     const bool peers = args.removeAll(QStringLiteral("--no-peers")) == 0;
     const bool onlyBest = args.removeAll(QStringLiteral("--best-only")) > 0;
-    gTuning.bestPixelsPerDegree = take_option(args, QStringLiteral("--best-ppd"), QString::number(gTuning.bestPixelsPerDegree)).toFloat();
-    gTuning.bestSweeps = take_option(args, QStringLiteral("--best-sweeps"), QString::number(gTuning.bestSweeps)).toInt();
-    gTuning.bestFarWeight = take_option(args, QStringLiteral("--best-far-weight"), QString::number(gTuning.bestFarWeight)).toFloat();
-    gTuning.bestFarPixelsPerDegree = take_option(args, QStringLiteral("--best-far-ppd"), QString::number(gTuning.bestFarPixelsPerDegree)).toFloat();
-    gTuning.bestChord = take_option(args, QStringLiteral("--best-chord"), QString::number(gTuning.bestChord)).toFloat();
-    gTuning.bestMeanWeight = take_option(args, QStringLiteral("--best-mean-weight"), QString::number(gTuning.bestMeanWeight)).toFloat();
-    gTuning.bestMeanChord = take_option(args, QStringLiteral("--best-mean-chord"), QString::number(gTuning.bestMeanChord)).toFloat();
-    gTuning.bestMeanSpread = take_option(args, QStringLiteral("--best-mean-spread"), QString::number(gTuning.bestMeanSpread)).toFloat();
-    gTuning.bestFormMidpoint = take_option(args, QStringLiteral("--best-form-midpoint"), QString::number(gTuning.bestFormMidpoint)).toFloat();
-    gTuning.bestLinearAbove = take_option(args, QStringLiteral("--best-linear-above"), QString::number(gTuning.bestLinearAbove)).toFloat();
-    gTuning.bestForeignChroma = take_option(args, QStringLiteral("--best-foreign-chroma"), QString::number(gTuning.bestForeignChroma)).toFloat();
-    gTuning.bestForeignLightness = take_option(args, QStringLiteral("--best-foreign-lightness"), QString::number(gTuning.bestForeignLightness)).toFloat();
-    gTuning.bestLocalRadius = take_option(args, QStringLiteral("--best-local"), QString::number(gTuning.bestLocalRadius)).toInt();
+    take_tuning(args);
 
     const std::vector<Photo> photos = load_photos(args, synthetic);
     if (photos.empty()) {
