@@ -109,11 +109,10 @@ bool SeenDifference::reweigh(View &view, size_t q)
     const float d = std::sqrt(dot(e, base * e));
     const Sym a = r.linearAbove > 0 && d > r.linearAbove ? base.scaled(r.linearAbove / d) : base;
     const Sym &old = view.form[q];
-    const float moved = std::abs(a.xx - old.xx) + std::abs(a.xy - old.xy) + std::abs(a.xz - old.xz) + std::abs(a.yy - old.yy)
-                        + std::abs(a.yz - old.yz) + std::abs(a.zz - old.zz);
-    const float size = std::abs(old.xx) + std::abs(old.xy) + std::abs(old.xz) + std::abs(old.yy) + std::abs(old.yz)
-                       + std::abs(old.zz);
-    if (moved <= 0.02f * size) return false;
+    auto size = [](const Sym &m) {
+        return std::abs(m.xx) + std::abs(m.xy) + std::abs(m.xz) + std::abs(m.yy) + std::abs(m.yz) + std::abs(m.zz);
+    };
+    if (size(a.plus(old.scaled(-1.0f))) <= 0.02f * size(old)) return false;
     set_form(view, q, a);
     return true;
 }
