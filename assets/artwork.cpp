@@ -19,12 +19,9 @@ QString splash_picture_path(int index)
     return QStringLiteral(":/assets/splash_%1.png").arg(index);
 }
 
-QString tool_picture_path(int tool, bool down)
+QString tool_picture_path(const QString &word, bool down)
 {
-    static const char *const names[] = {"pixel", "line", "box", "text", "fill"};
-    Q_ASSERT(tool >= 0 && tool < 5);
-    return QStringLiteral(":/assets/tool_%1_%2.png")
-        .arg(QLatin1String(names[tool]), down ? QStringLiteral("down") : QStringLiteral("up"));
+    return QStringLiteral(":/assets/tool_%1_%2.png").arg(word, down ? QStringLiteral("down") : QStringLiteral("up"));
 }
 
 QIcon program_icon()

@@ -16,8 +16,8 @@ inline constexpr int kSplashPictureCount = 5;   // index 0 full colour, 1-4 cons
 
 // ":/assets/splash_<index>.png", index 0..4.
 QString splash_picture_path(int index);
-// The 33 x 18 tool button picture; tool 0 pixel, 1 line, 2 box, 3 text, 4 fill.
-QString tool_picture_path(int tool, bool down);
+// The 33 x 18 picture of the tool button with that word ("pixel", "draw", ...), up or down.
+QString tool_picture_path(const QString &word, bool down);
 // The window icon in 16, 32, 48 and 256 pixels.
 QIcon program_icon();
 

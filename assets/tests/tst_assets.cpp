@@ -3,6 +3,7 @@
 // pictures really in console colours, and the mouse's buttons where the window paints them.
 #include "assets/artwork.h"
 #include "core/color/consolecolor.h"
+#include "ui/editor/tools.h"
 
 #include <QImage>
 #include <QRect>
@@ -29,10 +30,10 @@ void TstAssets::pictureSizes_data()
             << QString(":/assets/icon_%1.png").arg(s) << QSize(s, s);
     for (int i = 0; i < kpx::kSplashPictureCount; ++i)
         QTest::newRow(qPrintable(QString("splash %1").arg(i))) << kpx::splash_picture_path(i) << QSize(78, 46);
-    for (int tool = 0; tool < 5; ++tool)
+    for (const kpx::ToolSpec &tool : kpx::tool_table())
         for (bool down : {false, true})
-            QTest::newRow(qPrintable(kpx::tool_picture_path(tool, down)))
-                << kpx::tool_picture_path(tool, down) << QSize(33, 18);
+            QTest::newRow(qPrintable(kpx::tool_picture_path(tool.word, down)))
+                << kpx::tool_picture_path(tool.word, down) << QSize(33, 18);
     QTest::newRow("mouse") << kpx::kMousePicture << QSize(32, 32);
     QTest::newRow("switch on") << kpx::kSwitchOnPicture << QSize(32, 32);
     QTest::newRow("switch off") << kpx::kSwitchOffPicture << QSize(32, 32);
@@ -92,18 +93,18 @@ void TstAssets::mouseButtonsAreFramedWherePatchesGo()
 
 void TstAssets::toolPicturesDifferBetweenUpAndDown()
 {
-    // Up is a grey face, down a green one; all ten pictures are distinct.
+    // Up is a grey face, down a green one; the pictures of every tool are distinct.
     QSet<QByteArray> seen;
-    for (int tool = 0; tool < 5; ++tool) {
-        const QImage up = QImage(kpx::tool_picture_path(tool, false)).convertToFormat(QImage::Format_RGB32);
-        const QImage down = QImage(kpx::tool_picture_path(tool, true)).convertToFormat(QImage::Format_RGB32);
+    for (const kpx::ToolSpec &tool : kpx::tool_table()) {
+        const QImage up = QImage(kpx::tool_picture_path(tool.word, false)).convertToFormat(QImage::Format_RGB32);
+        const QImage down = QImage(kpx::tool_picture_path(tool.word, true)).convertToFormat(QImage::Format_RGB32);
         const QRgb upFace = up.pixel(4, 4), downFace = down.pixel(4, 4);
         QCOMPARE(qRed(upFace), qGreen(upFace));
         QVERIFY(qGreen(downFace) > 2 * qRed(downFace) && qGreen(downFace) > 2 * qBlue(downFace));
         for (const QImage &img : {up, down})
             seen.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes())));
     }
-    QCOMPARE(seen.size(), 10);
+    QCOMPARE(seen.size(), 2 * int(kpx::tool_table().size()));
 }
 
 void TstAssets::programIconHasEverySize()

@@ -153,6 +153,29 @@ void Canvas::drawBox(QPoint a, QPoint b, QRgb color)
     drawLine(d, a, color);
 }
 
+void Canvas::drawFilledBox(QPoint a, QPoint b, QRgb color)
+{
+    fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))), color);
+    drawBox(a, b, color);
+}
+
+void Canvas::fillRect(const QRect &area, QRgb color)
+{
+    const QRect inside = area & m_image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+        std::fill(line + inside.left(), line + inside.right() + 1, color | 0xFF000000u);
+    }
+}
+
+void Canvas::drawPicture(QPoint at, const QImage &piece)
+{
+    if (piece.isNull()) return;
+    QPainter p(&m_image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(at, piece);
+}
+
 bool Canvas::floodFill(QPoint at, QRgb color)
 {
     if (!contains(at.x(), at.y())) return false;

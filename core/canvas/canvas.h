@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
 
 namespace kpx {
@@ -52,6 +53,13 @@ public:
     void drawLine(QPoint from, QPoint to, QRgb color);
     // The outline of the box with corners `a` and `b` (both included); the inside is untouched.
     void drawBox(QPoint a, QPoint b, QRgb color);
+    // The box with corners `a` and `b` filled, its outline drawn with the pen as drawBox draws it.
+    void drawFilledBox(QPoint a, QPoint b, QRgb color);
+    // Every pixel of `area` (cut at the edges) in `color`.
+    void fillRect(const QRect &area, QRgb color);
+    // A piece of picture laid on the drawn image with its top-left corner at `at`, cut at the
+    // edges; its transparent parts show what is beneath.
+    void drawPicture(QPoint at, const QImage &piece);
     // Replaces the 4-connected area of pixels that have exactly the colour at `at`.
     // Returns false (and changes nothing) outside the canvas or when the colour is already there.
     bool floodFill(QPoint at, QRgb color);

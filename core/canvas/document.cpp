@@ -64,6 +64,13 @@ void Document::endStep()
     emit historyChanged();
 }
 
+void Document::endReceivedStep()
+{
+    if (!m_open) return;
+    endStep();
+    emit received();
+}
+
 bool Document::undo()
 {
     endStep();

@@ -52,6 +52,9 @@ public:
     // records it without announcing it again. Without an open step, as edit().
     void draw(const std::function<void(Canvas &)> &change);
     void endStep();
+    // Closes the open step as receive() closes its change: the picture came from outside the
+    // drawing tools (a pasted piece placed over several events), so received() follows.
+    void endReceivedStep();
     bool stepOpen() const { return m_open; }
 
     bool canUndo() const { return !m_undo.empty(); }

@@ -167,6 +167,13 @@ const std::map<char, std::vector<std::string>> kSmallFont = {
     {'o', {"....", "....", ".##.", "#..#", "#..#", "#..#", ".##.", "....", "...."}},
     {'t', {"...", ".#.", "###", ".#.", ".#.", ".#.", "..#", "...", "..."}},
     {'f', {"..#", ".#.", "###", ".#.", ".#.", ".#.", ".#.", "...", "..."}},
+    {'d', {"...#", "...#", ".###", "#..#", "#..#", "#..#", ".###", "....", "...."}},
+    {'r', {"....", "....", "#.##", "##..", "#...", "#...", "#...", "....", "...."}},
+    {'a', {"....", "....", ".##.", "...#", ".###", "#..#", ".###", "....", "...."}},
+    {'w', {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#.", ".....", "....."}},
+    {'s', {"....", "....", ".###", "#...", ".##.", "...#", "###.", "....", "...."}},
+    {'c', {"....", "....", ".###", "#...", "#...", "#...", ".###", "....", "...."}},
+    {'k', {"#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#", "....", "...."}},
 };
 
 // The word in white, one clear column between letters, on a clear image.
@@ -849,7 +856,8 @@ int main(int argc, char **argv)
                                                               {"splash_4.png", splash_testcard()}};
     group("splash", 6, 2, splashes);
     std::vector<std::pair<QString, QImage>> tools;
-    for (const char *tool : {"pixel", "line", "box", "text", "fill"}) {
+    // In the order of the program's tool table.
+    for (const char *tool : {"pixel", "line", "box", "text", "fill", "draw", "select", "pick"}) {
         tools.emplace_back(QString("tool_%1_up.png").arg(tool), tool_button(tool, false));
         tools.emplace_back(QString("tool_%1_down.png").arg(tool), tool_button(tool, true));
     }
@@ -862,9 +870,9 @@ int main(int argc, char **argv)
         save(QDir(sheetDir).filePath("sheet_actual_size.png"), contact_sheet(everything, 1, 6));
         // The pictures in place: the left column of the main window, and the splash window.
         QImage column = blank(146, 328, qRgb(192, 192, 192));
-        for (int i = 0; i < 5; ++i) {
-            static const QPoint at[] = {{6, 76}, {42, 76}, {78, 76}, {6, 100}, {42, 100}};
-            blit(column, tools[size_t(i) * 2 + (i == 0 ? 1 : 0)].second, at[i].x(), at[i].y());
+        for (int i = 0; i < 8; ++i) {
+            const QPoint at(6 + 36 * (i % 3), 64 + 22 * (i / 3));   // three rows of three
+            blit(column, tools[size_t(i) * 2 + (i == 0 ? 1 : 0)].second, at.x(), at.y());
         }
         blit(column, notice(), 9 + 48, 192 + 8);
         QImage m = mouse();

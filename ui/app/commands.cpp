@@ -8,6 +8,7 @@
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/editor/editcommands.h"
+#include "ui/editor/palette.h"
 #include "ui/export/colorchecks.h"
 #include "ui/export/filecommands.h"
 
@@ -22,6 +23,7 @@ bool may_drop(Context c) { return c.main.mayDropChanges(); }
 FileCommands &files(Context c) { return c.app->fileCommands(); }
 
 constexpr bool kEditor = false, kApplication = true;
+constexpr bool kSelection = true;
 
 constexpr CommandRow kCommands[] = {
     {Command::New, Cue::NewImage, kEditor, [](Context c) {
@@ -49,6 +51,11 @@ constexpr CommandRow kCommands[] = {
     {Command::Redo, Cue::Click, kEditor, [](Context c) { c.main.editCommands().redo(); }},
     {Command::Copy, Cue::Click, kEditor, [](Context c) { c.main.editCommands().copy(); }},
     {Command::Paste, Cue::Click, kEditor, [](Context c) { c.main.editCommands().paste(); }},
+    {Command::Cut, Cue::Click, kEditor, [](Context c) { c.main.editCommands().cut(); }, kSelection},
+    {Command::Delete, Cue::Click, kEditor, [](Context c) { c.main.editCommands().deleteSelection(); }, kSelection},
+    {Command::FlipHorizontal, Cue::Click, kEditor, [](Context c) { c.main.editCommands().flipHorizontal(); }, kSelection},
+    {Command::FlipVertical, Cue::Click, kEditor, [](Context c) { c.main.editCommands().flipVertical(); }, kSelection},
+    {Command::SwapColors, Cue::Click, kEditor, [](Context c) { c.main.palette().swapColors(); }},
     {Command::Resample, std::nullopt, kApplication, [](Context c) { c.app->resample(); }},
     // The downgrade marks follow the canvas while they are on.
     {Command::ShowDowngrades, std::nullopt, kEditor, [](Context c) { c.main.update_view(); }},

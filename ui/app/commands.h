@@ -41,6 +41,7 @@ struct CommandRow {
     std::optional<Cue> cue;   // played before the command runs
     bool needsApplication;    // runs only once the application has joined the main window
     void (*run)(const CommandContext &context);   // nullptr: the command does nothing
+    bool needsSelection = false;   // its menu entry is on only while cells are selected
 };
 
 // The rows in the order of Command, one for each command (checked when it is compiled).

@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace kpx {
 
@@ -50,12 +51,17 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     buildClient();
 
     connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
-    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position) {
+    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position, Qt::KeyboardModifiers modifiers) {
         showCoordinates(position);
-        m_tools->move(buttons, position);
+        m_tools->move(buttons, position, modifiers);
     });
     connect(m_view, &CanvasView::released, m_tools, &ToolController::release);
     connect(m_tools, &ToolController::toolChanged, this, &MainWindow::showToolPictures);
+    connect(m_tools, &ToolController::colorPicked, m_palette, &Palette::setColor);
+    connect(m_tools, &ToolController::selectionChanged, this, [this](const QRect &area) {
+        m_view->setSelection(area);
+        enableSelectionCommands(!area.isEmpty());
+    });
     // The window follows the document: the views its canvas, the thumbnail the picture the next
     // Undo returns to, the notice the colour check of each picture it receives, the caption its
     // title.
@@ -67,6 +73,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
 
     buildMenu();
     connect(m_edit, &EditCommands::saveEnabledChanged, commandAction(Command::Save), &QAction::setEnabled);
+    enableSelectionCommands(false);
 
     setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -100,7 +107,7 @@ void MainWindow::buildClient()
     });
     m_palette = new Palette(m_cues, client);
     m_tools = new ToolController(m_document, m_cues, m_palette->colors(), *this, this);
-    m_edit = new EditCommands(m_document, *this, this);
+    m_edit = new EditCommands(m_document, *this, *m_tools, this);
     buildToolButtons(form);
     connect(m_palette, &Palette::brushSizeChanged, m_tools, &ToolController::setBrushSize);
 
@@ -134,7 +141,7 @@ void MainWindow::buildClient()
 
 void MainWindow::buildToolButtons(Form &form)
 {
-    // One button per row of the tool table, with the option button it sits over.
+    // One button per row of the tool table, with the option button it sits over, and its key.
     const std::span<const ToolSpec> tools = tool_table();
     for (int i = 0; i < int(tools.size()); ++i) {
         const QRect place(tools[i].button, kToolButtonSize);
@@ -142,7 +149,16 @@ void MainWindow::buildToolButtons(Form &form)
         m_toolOptions << static_cast<QRadioButton *>(form.add({Control::Option, option.constData(), "", place.adjusted(1, 1, -1, -1)}));
         auto *button = form.place(new ClickLabel(form.parent()), {Control::Made, name.constData(), "", place});
         button->onClick = [this, i] { m_tools->selectTool(i); };
+        button->setToolTip(tool_tip(tools[i]));
         m_toolButtons << button;
+        auto *key = new QShortcut(QKeySequence(QString(QChar::fromLatin1(tools[i].key))), this);
+        key->setObjectName(QStringLiteral("keyTool_%1").arg(i));
+        connect(key, &QShortcut::activated, this, [this, i] { m_tools->selectTool(i); });
+    }
+    for (const ToolKey &k : tool_keys()) {
+        auto *key = new QShortcut(QKeySequence(QString::fromLatin1(k.key)), this);
+        key->setObjectName(QStringLiteral("key") + QString::fromLatin1(k.key));
+        connect(key, &QShortcut::activated, m_tools, k.run);
     }
     showToolPictures(0);
 }
@@ -154,6 +170,12 @@ void MainWindow::showToolPictures(int selected)
         m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), kToolButtonSize));
         m_toolOptions[i]->setChecked(i == selected);
     }
+}
+
+void MainWindow::enableSelectionCommands(bool selected)
+{
+    for (const CommandRow &row : command_table())
+        if (row.needsSelection) commandAction(row.command)->setEnabled(selected);
 }
 
 void MainWindow::buildNotice(Form &form)

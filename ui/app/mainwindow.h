@@ -67,6 +67,7 @@ public:
 
     ToolController &tools() { return *m_tools; }
     EditCommands &editCommands() { return *m_edit; }
+    Palette &palette() { return *m_palette; }
     CanvasView &view() { return *m_view; }
 
     // Before New, Open/Import, Exit and closing the window: when the picture has unsaved
@@ -94,6 +95,8 @@ private:
     void buildToolButtons(Form &form);
     void buildNotice(Form &form);
     void showToolPictures(int selected);
+    // The commands that work on selected cells are on while cells are selected.
+    void enableSelectionCommands(bool selected);
     void showCoordinates(QPoint position);
     void showCanvas();
     void showUndoPicture();

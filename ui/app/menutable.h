@@ -10,7 +10,7 @@ namespace kpx {
 enum class Command {
     None,        // submenus, separators and entries without an action
     New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
-    Undo, Redo, Copy, Paste, Resample, ShowDowngrades, HelpContents, About,
+    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades, HelpContents, About,
     OpenRecent,     // a recent file of the File menu, by its place in the list
     OpenDropped,    // a picture file dropped on the main window
     PasteDropped,   // picture data dropped on the main window
@@ -59,8 +59,14 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcut = "Ctrl+Z", .command = Command::Undo},
     {.name = "mnuRedo", .parent = "mnuEdit", .caption = "Re&do", .shortcut = "Ctrl+Y", .altShortcut = "Ctrl+Shift+Z", .command = Command::Redo},
     {.name = "sep5", .parent = "mnuEdit", .caption = "-"},
+    {.name = "mnuCut", .parent = "mnuEdit", .caption = "Cu&t", .shortcut = "Ctrl+X", .command = Command::Cut},
     {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcut = "Ctrl+C", .command = Command::Copy},
     {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcut = "Ctrl+V", .command = Command::Paste},
+    {.name = "mnuDelete", .parent = "mnuEdit", .caption = "De&lete", .shortcut = "Del", .command = Command::Delete},
+    {.name = "sepSelection", .parent = "mnuEdit", .caption = "-"},
+    {.name = "mnuFlipHorizontal", .parent = "mnuEdit", .caption = "Flip &Horizontal", .command = Command::FlipHorizontal},
+    {.name = "mnuFlipVertical", .parent = "mnuEdit", .caption = "Flip &Vertical", .command = Command::FlipVertical},
+    {.name = "mnuSwapColors", .parent = "mnuEdit", .caption = "S&wap Colors", .shortcut = "X", .command = Command::SwapColors},
     {.name = "sep6", .parent = "mnuEdit", .caption = "-"},
     {.name = "mnuDither", .parent = "mnuEdit", .caption = "&Resample (dither, brightness, && contrast)", .command = Command::Resample},
     {.name = "mnuBackground", .parent = "mnuEdit", .caption = "Select &Background Color", .visible = false, .enabled = false},

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QWidget>
+
+class QPainter;
+class QTimer;
 
 namespace kpx {
 
@@ -24,15 +28,22 @@ public:
     void setMarkedCells(const QList<QPoint> &cells);
     const QList<QPoint> &markedCells() const { return m_marks; }
 
+    // The selected cells, framed by a moving dashed outline; empty for none.
+    void setSelection(const QRect &cells);
+    const QRect &selection() const { return m_selection; }
+
     // The canvas cell under a position in view pixels; negative and beyond-the-edge positions
     // give cells outside the canvas.
     static QPoint cellAt(QPoint position);
+    // The view pixels a rectangle of canvas cells covers (the way back from cellAt).
+    static QRect viewRect(const QRect &cells);
 
 signals:
     // Buttons as the tools count them: 1 left, 2 right, 4 middle; moves report the sum held.
-    void pressed(int button, QPoint position);
-    void moved(int buttons, QPoint position);
-    void released(int button, QPoint position);
+    // The keys held (Shift, Alt) come with each.
+    void pressed(int button, QPoint position, Qt::KeyboardModifiers modifiers);
+    void moved(int buttons, QPoint position, Qt::KeyboardModifiers modifiers);
+    void released(int button, QPoint position, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -41,8 +52,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
+    void paintSelection(QPainter &p) const;
+
     QImage m_picture;
     QList<QPoint> m_marks;
+    QRect m_selection;
+    QTimer *m_ants;       // moves the selection's dashes along
+    int m_antPhase = 0;
 };
 
 // 1 left, 2 right, 4 middle, summed over the buttons given.

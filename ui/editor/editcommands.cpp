@@ -3,6 +3,7 @@
 
 #include "core/canvas/document.h"
 #include "ui/editor/editorhost.h"
+#include "ui/editor/tools.h"
 #include "ui/common/pictureload.h"
 #include "core/imaging/fit.h"
 
@@ -14,8 +15,8 @@
 
 namespace kpx {
 
-EditCommands::EditCommands(Document &document, EditorHost &host, QObject *parent)
-    : QObject(parent), m_document(document), m_host(host)
+EditCommands::EditCommands(Document &document, EditorHost &host, ToolController &tools, QObject *parent)
+    : QObject(parent), m_document(document), m_host(host), m_tools(tools)
 {
 }
 
@@ -38,8 +39,16 @@ void EditCommands::copy()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setImage(m_document.canvas().copy());
+    const QImage selected = m_tools.selectedPicture();
+    clipboard->setImage(selected.isNull() ? m_document.canvas().copy() : selected);
     g_copied = clipboard->mimeData();
+}
+
+void EditCommands::cut()
+{
+    if (!m_tools.hasSelection()) return;
+    copy();
+    m_tools.deleteSelection();
 }
 
 void EditCommands::paste()
@@ -55,7 +64,22 @@ void EditCommands::pastePicture(const QImage &picture)
     if (picture.isNull()) return;
     // Only the part that can show is kept, however large the picture.
     const QImage placed = fitToCanvas && fitToCanvas() ? fit_to_area(picture) : picture;
-    m_document.receive([&](Canvas &c) { c.setBasePicture(placed); });
+    m_tools.pastePiece(placed);
+}
+
+void EditCommands::deleteSelection()
+{
+    m_tools.deleteSelection();
+}
+
+void EditCommands::flipHorizontal()
+{
+    m_tools.flipSelection(true, false);
+}
+
+void EditCommands::flipVertical()
+{
+    m_tools.flipSelection(false, true);
 }
 
 void EditCommands::new_image()

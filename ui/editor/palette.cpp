@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace kpx {
 
 namespace {
@@ -63,9 +65,19 @@ Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)
 void Palette::pressSwatch(int index, int button)
 {
     m_cues.play(Cue::Click);
-    const QRgb color = console_rgb(kSwatches[index].color);
+    setColor(button, console_rgb(kSwatches[index].color));
+}
+
+void Palette::setColor(int button, QRgb color)
+{
     if (button == 1) m_colors.left = color;
     if (button == 2) m_colors.right = color;
+    showPatches();
+}
+
+void Palette::swapColors()
+{
+    std::swap(m_colors.left, m_colors.right);
     showPatches();
 }
 

@@ -54,6 +54,10 @@ public:
 
     // A press on swatch i with button b (1 left, 2 right, 4 middle).
     void pressSwatch(int index, int button);
+    // A colour for button b (1 left, 2 right), any colour (one picked from a photo too).
+    void setColor(int button, QRgb color);
+    // The left colour becomes the right one and the right one the left.
+    void swapColors();
 
 signals:
     void brushSizeChanged(int size);

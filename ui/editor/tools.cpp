@@ -7,11 +7,23 @@
 #include "ui/editor/editorhost.h"
 #include "ui/editor/palette.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kpx {
 
 namespace {
+
+const QRect kCanvasRect(0, 0, Canvas::Width, Canvas::Height);
+
+// The cells from corner a to corner b, both included, in whatever order they are given.
+QRect cells_between(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
 
 // PIXEL: a stroke of dots while a button is held.
 struct Dot {
@@ -29,6 +41,32 @@ struct Dot {
             *flag = false;
             w.finishStroke();
         }
+    }
+};
+
+// DRAW: a dot at the press, then lines of the brush size from each position of the pointer to
+// the next while the button is held; the whole stroke is one step.
+struct Freehand {
+    static void press(ToolWork &w, int button, QPoint at)
+    {
+        Dot::press(w, button, at);
+        if (w.strokeFlag(button)) w.trail[size_t(button - 1)] = at;
+    }
+    // Draws on to `to` when a stroke with that button is in progress.
+    static void extend(ToolWork &w, int button, QPoint to)
+    {
+        const bool *flag = w.strokeFlag(button);   // both buttons held: no flag, nothing drawn
+        if (!flag || !*flag) return;
+        QPoint &from = w.trail[size_t(button - 1)];
+        if (from == to) return;
+        w.document.draw([&](Canvas &c) { c.drawLine(from, to, w.colors.of(button)); });
+        from = to;
+    }
+    static void move(ToolWork &w, int buttons, QPoint position) { extend(w, buttons, w.cellAt(position)); }
+    static void release(ToolWork &w, int button, QPoint position)
+    {
+        extend(w, button, w.cellAt(position));
+        Dot::release(w, button, position);
     }
 };
 
@@ -64,18 +102,20 @@ struct Line {
     }
 };
 
-// BOX: as LINE, with one flag whichever button began the drag.
+// BOX: as LINE, with one flag whichever button began the drag. With Shift held the box is
+// filled (the key counts as it is at each move and at the release).
 struct Box {
+    static auto shape(const ToolWork &w) { return w.modifiers & Qt::ShiftModifier ? &Canvas::drawFilledBox : &Canvas::drawBox; }
     static void press(ToolWork &w, int, QPoint at) { start_drag(w, &w.leftStroke, at); }
     static void move(ToolWork &w, int buttons, QPoint position)
     {
         // With both buttons held the canvas shows no band, as it was when the drag started.
-        if (w.leftStroke) w.drawRubberBand(&Canvas::drawBox, w.cellAt(position), buttons);
+        if (w.leftStroke) w.drawRubberBand(shape(w), w.cellAt(position), buttons);
     }
     static void release(ToolWork &w, int button, QPoint position)
     {
         if (w.leftStroke) {
-            w.drawRubberBand(&Canvas::drawBox, w.cellAt(position), button);
+            w.drawRubberBand(shape(w), w.cellAt(position), button);
             w.leftStroke = false;
             w.finishStroke();
         }
@@ -105,12 +145,72 @@ struct Fill {
     }
 };
 
+// SELECT, with the left button: a drag outside the selection marks a new rectangle (a click
+// lets the selection go), a drag inside it moves the piece there.
+struct Select {
+    static void press(ToolWork &w, int button, QPoint at)
+    {
+        if (button != 1) return;
+        if (w.selection.area.contains(at)) {
+            if (!w.selection.floating()) w.lift();
+            w.selectDrag = ToolWork::SelectDrag::Moving;
+            w.anchor = at - w.selection.area.topLeft();   // where the piece was taken hold of
+            return;
+        }
+        w.drop();
+        w.selectDrag = ToolWork::SelectDrag::Marking;
+        w.anchor = at;
+        w.setArea(QRect(at, at) & kCanvasRect);
+    }
+    static void follow(ToolWork &w, QPoint at)
+    {
+        if (w.selectDrag == ToolWork::SelectDrag::Marking) {
+            w.setArea(cells_between(w.anchor, at) & kCanvasRect);
+        } else if (w.selectDrag == ToolWork::SelectDrag::Moving && w.selection.floating()) {
+            const QPoint to = at - w.anchor;
+            if (to == w.selection.area.topLeft()) return;
+            w.selection.area.moveTopLeft(to);
+            w.showPiece();
+            if (w.selectionChanged) w.selectionChanged();
+        }
+    }
+    static void move(ToolWork &w, int buttons, QPoint position)
+    {
+        if (buttons & 1) follow(w, w.cellAt(position));
+    }
+    static void release(ToolWork &w, int button, QPoint position)
+    {
+        if (button != 1) return;
+        const QPoint at = w.cellAt(position);
+        follow(w, at);
+        if (w.selectDrag == ToolWork::SelectDrag::Marking && at == w.anchor) w.setArea(QRect());
+        w.selectDrag = ToolWork::SelectDrag::None;
+    }
+};
+
+// PICK: the colour under the pointer into the button's colour.
+struct Pick {
+    static void press(ToolWork &w, int button, QPoint at) { w.pick(button, at); }
+};
+
+// Buttons in three rows of three, 3 pixels apart across and 4 down.
+constexpr QPoint place(int column, int row) { return {6 + 36 * column, 64 + 22 * row}; }
+
 constexpr std::array kToolTable = {
-    ToolSpec{"pixel", {6, 76}, &Dot::press, nullptr, &Dot::release},
-    ToolSpec{"line", {42, 76}, &Line::press, &Line::move, &Line::release},
-    ToolSpec{"box", {78, 76}, &Box::press, &Box::move, &Box::release},
-    ToolSpec{"text", {6, 100}, &Text::press, nullptr, nullptr},
-    ToolSpec{"fill", {42, 100}, nullptr, nullptr, &Fill::release},
+    ToolSpec{"pixel", place(0, 0), 'P', "Pixel: a dot of the brush size per click", &Dot::press, nullptr, &Dot::release},
+    ToolSpec{"line", place(1, 0), 'L', "Line: drag from one end to the other", &Line::press, &Line::move, &Line::release},
+    ToolSpec{"box", place(2, 0), 'B', "Box: drag from corner to corner; with Shift, filled", &Box::press, &Box::move, &Box::release},
+    ToolSpec{"text", place(0, 1), 'T', "Text: click where the text starts", &Text::press, nullptr, nullptr},
+    ToolSpec{"fill", place(1, 1), 'F', "Fill: click an area of one colour", nullptr, nullptr, &Fill::release},
+    ToolSpec{"draw", place(2, 1), 'D', "Draw: paint freehand while the button is held", &Freehand::press, &Freehand::move, &Freehand::release},
+    ToolSpec{"select", place(0, 2), 'S', "Select: drag a rectangle; drag inside it to move the piece", &Select::press, &Select::move, &Select::release},
+    ToolSpec{"pick", place(1, 2), 'I', "Pick: click a colour of the picture to paint with it (or Alt+click with any tool)", &Pick::press, nullptr, nullptr},
+};
+
+constexpr std::array kToolKeys = {
+    ToolKey{"Return", &ToolController::dropPiece},
+    ToolKey{"Enter", &ToolController::dropPiece},
+    ToolKey{"Escape", &ToolController::putPieceBack},
 };
 
 } // namespace
@@ -120,9 +220,31 @@ std::span<const ToolSpec> tool_table()
     return kToolTable;
 }
 
+int tool_index(const char *word)
+{
+    for (size_t i = 0; i < kToolTable.size(); ++i)
+        if (std::strcmp(kToolTable[i].word, word) == 0) return int(i);
+    return -1;
+}
+
+QString tool_tip(const ToolSpec &tool)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(tool.tip), QChar::fromLatin1(tool.key));
+}
+
+std::span<const ToolKey> tool_keys()
+{
+    return kToolKeys;
+}
+
+QPoint ToolWork::viewCell(QPoint position)
+{
+    return CanvasView::cellAt(position);
+}
+
 QPoint ToolWork::cellAt(QPoint position)
 {
-    cell = CanvasView::cellAt(position);
+    cell = viewCell(position);
     return cell;
 }
 
@@ -147,35 +269,186 @@ void ToolWork::drawRubberBand(void (Canvas::*shape)(QPoint, QPoint, QRgb), QPoin
     });
 }
 
+void ToolWork::pick(int button, QPoint at)
+{
+    if ((button == 1 || button == 2) && Canvas::contains(at.x(), at.y()) && picked)
+        picked(button, document.canvas().rgbAt(at.x(), at.y()));
+}
+
+void ToolWork::setArea(const QRect &area)
+{
+    if (area == selection.area) return;
+    selection.area = area;
+    if (selectionChanged) selectionChanged();
+}
+
+void ToolWork::showPiece()
+{
+    document.draw([&](Canvas &c) {
+        c.drawPicture({0, 0}, selection.under);
+        c.drawPicture(selection.area.topLeft(), selection.piece);
+    });
+}
+
+void ToolWork::lift()
+{
+    if (selection.floating() || selection.area.isEmpty()) return;
+    document.beginStep();
+    const Canvas &canvas = document.canvas();
+    selection.piece = canvas.image().copy(selection.area);
+    selection.before = selection.under = canvas.copy();
+    // The place the piece leaves takes the right colour, as Delete gives it.
+    QPainter(&selection.under).fillRect(selection.area, QColor(colors.right));
+    selection.from = selection.area;
+    selection.pasted = false;
+    showPiece();
+}
+
+void ToolWork::drop()
+{
+    if (!selection.floating()) return;
+    const bool pasted = selection.pasted;
+    selection.piece = selection.under = selection.before = QImage();
+    setArea(selection.area & kCanvasRect);
+    // A picture from outside is checked for colours as every received picture is.
+    if (pasted) document.endReceivedStep();
+    else document.endStep();
+}
+
+void ToolWork::putBack()
+{
+    if (!selection.floating()) return;
+    // The picture as it was before the piece floated: a lifted piece back in its place (not
+    // flipped), a pasted one gone.
+    document.draw([&](Canvas &c) { c.drawPicture({0, 0}, selection.before); });
+    selection.piece = selection.under = selection.before = QImage();
+    selection.area = QRect();   // told below, once
+    setArea(selection.from);
+    if (selection.area.isEmpty() && selectionChanged) selectionChanged();
+    document.endStep();   // the picture is as it was: no step is recorded
+}
+
+void ToolWork::forgetPiece()
+{
+    selection.piece = selection.under = selection.before = QImage();
+    selectDrag = SelectDrag::None;
+    setArea(QRect());
+}
+
 ToolController::ToolController(Document &document, Cues &cues, const ButtonColors &colors, EditorHost &host,
                                QObject *parent)
     : QObject(parent), m_cues(cues), m_work(document, host, colors)
 {
+    m_work.picked = [this](int button, QRgb color) { emit colorPicked(button, color); };
+    m_work.selectionChanged = [this] { emit selectionChanged(m_work.selection.area); };
+    // A floating piece lives in the document's open step; when something else closes that step
+    // (an undo, a picture opened, New) the piece is part of that change and floats no more.
+    connect(&document, &Document::changed, this, &ToolController::documentMoved);
+    connect(&document, &Document::historyChanged, this, &ToolController::documentMoved);
+    connect(&document, &Document::received, this, &ToolController::documentMoved);
+}
+
+void ToolController::documentMoved()
+{
+    if (m_work.selection.floating() && !m_work.document.stepOpen()) m_work.forgetPiece();
 }
 
 void ToolController::selectTool(int index)
 {
     if (index < 0 || index >= int(tool_table().size())) return;
     m_cues.play(Cue::Switch);
+    setTool(index);
+}
+
+void ToolController::setTool(int index)
+{
+    if (index != m_tool) {
+        m_work.drop();
+        m_work.selectDrag = ToolWork::SelectDrag::None;
+        m_work.setArea(QRect());
+    }
     m_tool = index;
     emit toolChanged(index);
 }
 
-void ToolController::press(int button, QPoint position)
+void ToolController::press(int button, QPoint position, Qt::KeyboardModifiers modifiers)
 {
+    m_work.modifiers = modifiers;
     m_work.document.canvas().setPenWidth(m_work.brushSize);
     const QPoint at = m_work.cellAt(position);
+    if (modifiers & Qt::AltModifier) {
+        m_picking |= button;
+        m_work.pick(button, at);
+        return;
+    }
     if (const auto handler = tool_table()[m_tool].press) handler(m_work, button, at);
 }
 
-void ToolController::move(int buttons, QPoint position)
+void ToolController::move(int buttons, QPoint position, Qt::KeyboardModifiers modifiers)
 {
+    m_work.modifiers = modifiers;
+    if (buttons & m_picking) return;
     if (const auto handler = tool_table()[m_tool].move) handler(m_work, buttons, position);
 }
 
-void ToolController::release(int button, QPoint position)
+void ToolController::release(int button, QPoint position, Qt::KeyboardModifiers modifiers)
 {
+    m_work.modifiers = modifiers;
+    if (m_picking & button) {
+        m_picking &= ~button;
+        return;
+    }
     if (const auto handler = tool_table()[m_tool].release) handler(m_work, button, position);
+}
+
+QImage ToolController::selectedPicture() const
+{
+    const Selection &s = m_work.selection;
+    if (s.floating()) return s.piece.copy(QRect(QPoint(0, 0), s.piece.size()) & kCanvasRect.translated(-s.area.topLeft()));
+    if (s.area.isEmpty()) return {};
+    return m_work.document.canvas().image().copy(s.area);
+}
+
+void ToolController::pastePiece(const QImage &picture)
+{
+    if (picture.isNull()) return;
+    m_work.drop();
+    const int select = tool_index("select");
+    if (m_tool != select) setTool(select);
+    Selection &s = m_work.selection;
+    m_work.document.beginStep();
+    s.piece = picture.copy(0, 0, std::min(picture.width(), int(Canvas::Width)), std::min(picture.height(), int(Canvas::Height)));
+    s.before = s.under = m_work.document.canvas().copy();
+    s.from = QRect();
+    s.pasted = true;
+    const QPoint corner = ToolWork::viewCell({0, 0});   // the top-left cell the view shows
+    s.area = QRect(QPoint(std::max(corner.x(), 0), std::max(corner.y(), 0)), s.piece.size());
+    m_work.showPiece();
+    if (m_work.selectionChanged) m_work.selectionChanged();
+}
+
+void ToolController::deleteSelection()
+{
+    Selection &s = m_work.selection;
+    if (s.floating()) {
+        m_work.document.draw([&](Canvas &c) { c.drawPicture({0, 0}, s.under); });
+        s.piece = s.under = s.before = QImage();
+        m_work.setArea(QRect());
+        m_work.document.endStep();
+    } else if (!s.area.isEmpty()) {
+        m_work.document.edit([&](Canvas &c) { c.fillRect(s.area, m_work.colors.right); });
+    }
+}
+
+void ToolController::flipSelection(bool horizontal, bool vertical)
+{
+    Selection &s = m_work.selection;
+    if (s.floating()) {
+        s.piece = s.piece.mirrored(horizontal, vertical);
+        m_work.showPiece();
+    } else if (!s.area.isEmpty()) {
+        m_work.document.edit([&](Canvas &c) { c.drawPicture(s.area.topLeft(), c.image().copy(s.area).mirrored(horizontal, vertical)); });
+    }
 }
 
 } // namespace kpx

@@ -41,6 +41,10 @@ private slots:
     void lineFarOutsideIsClippedNotBent();
     void boxOutlineLeavesInside();
     void floodFill();
+    void filledBoxes_data();
+    void filledBoxes();
+    void rectanglesAndPiecesAreCutAtTheEdges_data();
+    void rectanglesAndPiecesAreCutAtTheEdges();
 };
 
 void TestCanvas::startsBlackAndReadsMinusOneOutside()
@@ -215,6 +219,71 @@ void TestCanvas::floodFill()
     QVERIFY(d.floodFill({0, 0}, kRed));
     QCOMPARE(d.rgbAt(1, 0), qRgb(0, 0, 1));
     QCOMPARE(countColor(d, kRed), 80 * 48 - 1);
+}
+
+// A filled box covers its corners and everything between, and as far out as its outline with
+// the pen reaches; strokes stay on the drawn image (a new background takes them away).
+void TestCanvas::filledBoxes_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::addColumn<int>("pen");
+    QTest::addColumn<int>("count");
+    QTest::newRow("corners in order") << QPoint(2, 3) << QPoint(10, 8) << 1 << 9 * 6;
+    QTest::newRow("corners the other way") << QPoint(10, 8) << QPoint(2, 3) << 1 << 9 * 6;
+    QTest::newRow("one cell") << QPoint(4, 4) << QPoint(4, 4) << 1 << 1;
+    QTest::newRow("pen 3 reaches one further") << QPoint(10, 10) << QPoint(14, 12) << 3 << 7 * 5;
+    QTest::newRow("past the edge") << QPoint(75, 45) << QPoint(90, 60) << 1 << 5 * 3;
+}
+
+void TestCanvas::filledBoxes()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    QFETCH(int, pen);
+    QFETCH(int, count);
+    Canvas c;
+    c.setPenWidth(pen);
+    c.drawFilledBox(a, b, kRed);
+    QCOMPARE(countColor(c, kRed), count);
+    QCOMPARE(c.rgbAt((a.x() + std::min(b.x(), 79)) / 2, (a.y() + std::min(b.y(), 47)) / 2), kRed);
+    c.setBackgroundColor(kBlack);
+    QCOMPARE(countColor(c, kRed), 0);
+}
+
+// fillRect and drawPicture change only the part of the canvas they cover; a piece's transparent
+// pixels leave what is beneath.
+void TestCanvas::rectanglesAndPiecesAreCutAtTheEdges_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("filledRed");   // fillRect
+    QTest::addColumn<int>("placedRed");   // drawPicture of a red piece with its top-left pixel clear
+    QTest::addColumn<int>("blueLeft");    // of the blue dots in the canvas's corners
+    QTest::newRow("inside") << QRect(5, 5, 4, 3) << 12 << 11 << 2;
+    QTest::newRow("over the left and top edges") << QRect(-2, -3, 4, 5) << 4 << 4 << 1;
+    QTest::newRow("over the right and bottom edges") << QRect(78, 46, 10, 10) << 4 << 3 << 1;
+    QTest::newRow("outside") << QRect(80, 0, 5, 5) << 0 << 0 << 2;
+}
+
+void TestCanvas::rectanglesAndPiecesAreCutAtTheEdges()
+{
+    QFETCH(QRect, area);
+    QFETCH(int, filledRed);
+    QFETCH(int, placedRed);
+    QFETCH(int, blueLeft);
+    Canvas filledIn;
+    filledIn.fillRect(area, kRed);
+    QCOMPARE(countColor(filledIn, kRed), filledRed);
+
+    Canvas placed;
+    placed.drawDot({0, 0}, qRgb(0, 0, 255));
+    placed.drawDot({79, 47}, qRgb(0, 0, 255));
+    QImage piece(area.size(), QImage::Format_ARGB32);
+    piece.fill(kRed);
+    piece.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    placed.drawPicture(area.topLeft(), piece);
+    QCOMPARE(countColor(placed, kRed), placedRed);
+    QCOMPARE(countColor(placed, qRgb(0, 0, 255)), blueLeft);
 }
 
 QTEST_GUILESS_MAIN(TestCanvas)

@@ -171,6 +171,10 @@ void TestDocument::signalsOfEachChange_data()
     QTest::newRow("stroke of three draws") << "draws" << 3 << 1 << 0;
     QTest::newRow("stroke drawn on the canvas") << "stroke" << 1 << 1 << 0;
     QTest::newRow("draws, then a paste inside the stroke") << "draws and paste" << 4 << 1 << 0;
+    // A piece from outside placed over several events: shown as it moves, received when closed.
+    QTest::newRow("draws closed as received") << "draws received" << 3 << 1 << 1;
+    QTest::newRow("closed as received, no change") << "open received" << 0 << 0 << 1;
+    QTest::newRow("closed as received, no step open") << "received" << 0 << 0 << 0;
     QTest::newRow("undo") << "undo" << 1 << 1 << 1;
     QTest::newRow("undo, nothing left") << "undo twice" << 1 << 1 << 2;
     QTest::newRow("redo") << "redo" << 1 << 1 << 1;
@@ -197,12 +201,15 @@ void TestDocument::signalsOfEachChange()
     else if (change == "undo") doc.undo();
     else if (change == "undo twice") doc.undo(), doc.undo();
     else if (change == "redo") doc.redo();
+    else if (change == "received") doc.endReceivedStep();
+    else if (change == "open received") doc.beginStep(), doc.endReceivedStep();
     else {
         doc.beginStep();
         for (int x = 10; x < 13; ++x) doc.draw(dot({x, 9}));
         // A change made at once while a stroke is open closes the stroke with it, and shows.
         if (change == "draws and paste") doc.edit(dot({20, 20}));
-        doc.endStep();
+        if (change == "draws received") doc.endReceivedStep();
+        else doc.endStep();
         if (change == "draws and paste") QCOMPARE(doc.canvas().rgbAt(20, 20), kRed);
     }
     QCOMPARE(changedSpy.count(), changed);

@@ -6,6 +6,7 @@
 #include "ui/common/helpwindow.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/app/menutable.h"
+#include "ui/editor/tools.h"
 #include "core/export/writers.h"
 #include "core/imaging/dither.h"
 
@@ -165,6 +166,22 @@ private slots:
             if (!all.contains(plainCaption(info.menuCaption))) missing << plainCaption(info.menuCaption);
         for (const DitherMethodInfo &method : kDitherMethods)
             if (!topicText(help, 5000).contains(QString::fromLatin1(method.caption))) missing << QString::fromLatin1(method.caption);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
+    }
+
+    // Every drawing tool is described with the key that selects it, and so are the keys and
+    // mouse moves that come with the tools.
+    void everyToolIsExplained()
+    {
+        const HelpFile help = shippedHelp();
+        const QString tools = topicText(help, 1100);
+        QStringList missing;
+        for (const ToolSpec &tool : tool_table()) {
+            const QString named = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(tool.word), QChar::fromLatin1(tool.key));
+            if (!tools.contains(named)) missing << named;
+        }
+        for (const char *phrase : {"Shift", "Alt", "Enter", "Escape", "Swap Colors"})
+            if (!tools.contains(QString::fromLatin1(phrase))) missing << QString::fromLatin1(phrase);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
     }
 

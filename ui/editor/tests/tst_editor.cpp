@@ -587,10 +587,11 @@ void TestEditor::copyAndPaste()
     m_doc->canvas().clearBasePicture();
     m_window->action("mnuPaste")->trigger();
     QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(m_doc->canvas().basePicture().pixel(4, 4), qRgb(255, 0, 0));   // the strokes are now the base
+    QTest::keyClick(m_window.get(), Qt::Key_Return);   // the floating piece placed
+    QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
     QVERIFY(!m_window->noticeVisible());
 
-    // A large foreign picture: its top-left 80 x 48 pixels, and the notice.
+    // A large foreign picture: its top-left 80 x 48 pixels, and the notice once it is placed.
     QImage big(200, 100, QImage::Format_RGB32);
     big.fill(qRgb(10, 20, 30));
     big.setPixel(79, 47, qRgb(255, 255, 255));
@@ -598,6 +599,7 @@ void TestEditor::copyAndPaste()
     m_window->action("mnuPaste")->trigger();
     QCOMPARE(countColor(canvas(), qRgb(10, 20, 30)), 80 * 48 - 1);
     QCOMPARE(canvas().pixel(79, 47), qRgb(255, 255, 255));
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(m_window->noticeVisible());
 }
 
@@ -716,6 +718,8 @@ void TestEditor::eachChangeIsShownAndCheckedOnce()
     } else {
         m_window->action(change)->trigger();
     }
+    // A pasted or dropped picture floats until it is placed.
+    if (change == "mnuPaste" || change == "drop") QTest::keyClick(m_window.get(), Qt::Key_Return);
     QCOMPARE(changed.count(), shown);
     QCOMPARE(history.count(), steps);
     QCOMPARE(checks.count(), checked);
