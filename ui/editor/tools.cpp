@@ -204,7 +204,7 @@ constexpr std::array kToolTable = {
     ToolSpec{"fill", place(1, 1), 'F', "Fill: click an area of one colour", nullptr, nullptr, &Fill::release},
     ToolSpec{"draw", place(2, 1), 'D', "Draw: paint freehand while the button is held", &Freehand::press, &Freehand::move, &Freehand::release},
     ToolSpec{"select", place(0, 2), 'S', "Select: drag a rectangle; drag inside it to move the piece", &Select::press, &Select::move, &Select::release},
-    ToolSpec{"pick", place(1, 2), 'I', "Pick: click a colour of the picture to paint with it (or Alt+click with any tool)", &Pick::press, nullptr, nullptr},
+    ToolSpec{"pick", place(1, 2), 'I', "Pick: click the picture to paint with that colour; Alt+click picks with any tool", &Pick::press, nullptr, nullptr},
 };
 
 constexpr std::array kToolKeys = {
