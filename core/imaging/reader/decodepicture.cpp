@@ -3,12 +3,10 @@
 
 #include "core/imaging/fit.h"
 #include "core/imaging/reader/metafilerender.h"
+#include "core/imaging/reader/svgclean.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QXmlStreamReader>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +17,6 @@ namespace kpx {
 
 namespace {
 
-// The largest SVG document drawn, as it is in the file and unpacked from an .svgz.
-constexpr qint64 kDrawingFileLimit = 16ll * 1024 * 1024;
-constexpr qint64 kDrawingUnpackedLimit = 16ll * 1024 * 1024;
 // A JPEG larger than this many pixels that is wanted fitted is decoded at an eighth, a quarter
 // or half of its size (libjpeg's scaled decoding), never smaller than four times the fitted
 // size, before it is averaged down.
@@ -324,23 +319,14 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
     return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
-// SVG: read whole (unpacked first when compressed, within a limit), its references to other
-// files taken out, then drawn by Qt's reader from memory.
+// SVG: read whole, cleaned (see svgclean.h), then drawn by Qt's reader from memory.
 LoadedPicture decode_drawing(QIODevice &device, Placement placement)
 {
     device.seek(0);
-    if (device.size() > kDrawingFileLimit) return failure(QStringLiteral("The drawing is too large."));
-    QByteArray document = device.readAll();
-    if (document.startsWith("\x1f\x8b")) {
-        bool tooLarge = false;
-        document = gunzip_bounded(document, kDrawingUnpackedLimit, &tooLarge);
-        if (document.isEmpty())
-            return failure(tooLarge ? QStringLiteral("The compressed drawing is too large once unpacked.")
-                                    : QStringLiteral("The compressed drawing is damaged."));
-    }
-    document = without_external_images(document);
-    if (document.isEmpty()) return failure(QStringLiteral("The drawing refers to other files in a way that cannot be read safely."));
-    QBuffer buffer(&document);
+    if (device.size() > kDrawingSizeLimit) return failure(QStringLiteral("The drawing is too large."));
+    CleanDrawing drawing = clean_svg(device.readAll());
+    if (!drawing.ok()) return failure(drawing.refusal);
+    QBuffer buffer(&drawing.svg);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "svg");
     return decode_raster(reader, placement, true);
@@ -409,15 +395,6 @@ LoadedPicture decode_metafile(QIODevice &device, Placement placement)
     return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
-bool external_reference(const QXmlStreamAttributes &attributes)
-{
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() != QLatin1String("href")) continue;
-        if (!a.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format)
@@ -425,65 +402,6 @@ qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format)
     // Every picture ends as 4 bytes a pixel, whatever the decoder's own format takes.
     const qint64 bits = std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
     return width * height * ((bits + 7) / 8);
-}
-
-QByteArray without_external_images(const QByteArray &svg)
-{
-    const QString text = QString::fromUtf8(svg);
-    QXmlStreamReader xml(text);
-    QList<std::pair<qint64, qint64>> cuts;   // character ranges of the elements taken out
-    qint64 before = 0, cutStart = 0;
-    int depth = 0;   // inside an element being taken out
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (depth > 0) ++depth;
-            else if (xml.name() == QLatin1String("image") && external_reference(xml.attributes())) {
-                depth = 1;
-                cutStart = before;
-            }
-        } else if (token == QXmlStreamReader::EndElement && depth > 0 && --depth == 0) {
-            cuts.append({cutStart, xml.characterOffset()});
-        }
-        before = xml.characterOffset();
-    }
-    if (cuts.isEmpty()) return svg;   // nothing refers outside (a broken document fails later)
-    // Elements that came out of the document's own entities cannot be cut out by place.
-    if (xml.hasError() || depth > 0 || !xml.entityDeclarations().isEmpty()) return {};
-    QString kept;
-    qint64 from = 0;
-    for (const auto &[start, end] : cuts) {
-        kept += QStringView(text).mid(from, start - from);
-        from = end;
-    }
-    kept += QStringView(text).mid(from);
-    return kept.toUtf8();
-}
-
-QByteArray gunzip_bounded(const QByteArray &packed, qint64 limit, bool *tooLarge)
-{
-    *tooLarge = false;
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    QByteArray out;
-    char chunk[65536];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(chunk);
-        z.avail_out = sizeof chunk;
-        status = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof chunk) - z.avail_out;
-        if (out.size() + produced > limit) {
-            *tooLarge = true;
-            break;
-        }
-        out.append(chunk, qsizetype(produced));
-        if (status == Z_BUF_ERROR && z.avail_in == 0) break;   // the stream ends early
-    }
-    inflateEnd(&z);
-    return status == Z_STREAM_END ? out : QByteArray();
 }
 
 LoadedPicture decode_picture(QIODevice &device, const QByteArray &formatHint, Placement placement)
