@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/imaging/pictureloader.h"
 
+#include "core/canvas/canvas.h"
 #include "core/console/screenpicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/install/programfiles.h"
@@ -311,17 +312,34 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
 // picture decoder. They come back as the 78 x 46 picture they show (core/console/screenpicture.h),
 // which fits the canvas as it is. Their reader is this program's own bounded parser, run here.
 
-LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind)
+// Its limits are a picture's: the file's size, the processor time of the read (every byte
+// costs at most a line's cells), and the memory, which the size and the screen's bounds keep
+// far inside the picture budget.
+static_assert(console::kMaxConsoleFileSize + qint64(console::kMaxLines) * console::kMaxColumns * sizeof(console::Cell)
+                      + qint64(Canvas::ExportWidth) * Canvas::ExportHeight * 4
+                  <= kPictureByteBudget,
+              "a console screen is read within the picture budget");
+
+LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind,
+                                     const std::atomic<bool> *cancel)
 {
     if (size == 0) return failure(QStringLiteral("The file is empty."));
     if (size > console::kMaxConsoleFileSize) return failure(QStringLiteral("The file is too large for a console screen."));
-    return console::read_console_picture(bytes, kind);
+    const console::ConsoleRead read = console::read_console_file(bytes, kind, cancel);
+    switch (read.stop) {
+    case console::ReadStop::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
+    case console::ReadStop::TooSlow:
+        return failure(QStringLiteral("The console screen takes too long to read (over %1 seconds).")
+                           .arg(console::kConsoleReadCpuMs / 1000));
+    case console::ReadStop::None: break;
+    }
+    return console::screen_picture(read.screen);
 }
 
 // The screen in the open regular file `fd`.
-LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
+LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind, const std::atomic<bool> *cancel)
 {
-    if (size > console::kMaxConsoleFileSize) return console_screen_picture({}, size, kind);
+    if (size > console::kMaxConsoleFileSize) return console_screen_picture({}, size, kind, cancel);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -332,7 +350,7 @@ LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
         done += n;
     }
     bytes.truncate(done);
-    return console_screen_picture(bytes, bytes.size(), kind);
+    return console_screen_picture(bytes, bytes.size(), kind, cancel);
 }
 
 } // namespace
@@ -369,7 +387,7 @@ static LoadedPicture load_file(const QString &path, Placement placement, const s
     if (S_ISDIR(st.st_mode)) return failure(QStringLiteral("This is a folder, not a picture file."));
     if (!S_ISREG(st.st_mode)) return failure(QStringLiteral("This is not a regular file."));
     if (const std::optional<console::FileKind> kind = console::file_kind_for(path))
-        return load_console_screen(file.fd, st.st_size, *kind);
+        return load_console_screen(file.fd, st.st_size, *kind, cancel);
     if (st.st_size == 0) return failure(QStringLiteral("The file is empty."));
     return read_in_reader(file.fd, QFileInfo(path).suffix(), placement, cancel);
 }
@@ -388,7 +406,7 @@ LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Pla
 {
     if (const std::optional<console::FileKind> kind =
             console::file_kind_for(hint.contains(QLatin1Char('.')) ? hint : QStringLiteral("x.") + hint))
-        return console_screen_picture(data, data.size(), *kind);
+        return console_screen_picture(data, data.size(), *kind, cancel);
     if (data.isEmpty()) return failure(QStringLiteral("The file is empty."));
     if (data.size() > kPictureByteBudget) return failure(QStringLiteral("The file is too large."));
     // The bytes go to the reader as a file in memory, the same way as a file from the disk.
