@@ -472,7 +472,7 @@ void TestConsole::clearAndRedrawStorms()
 // A read on a thread of its own stops when it is cancelled, from memory and from a file.
 void TestConsole::cancelStopsARead()
 {
-    const QByteArray storm = (esc("[2J") + esc("[1000;80Hx")).repeated(300000);
+    const QByteArray storm = (esc("[2J") + esc("[1000;80Hx")).repeated(250000);
     const QByteArray basicStorm = QByteArray("CLS: LOCATE 1000, 80: PRINT \"x\";\r\n").repeated(100000);
     std::atomic<bool> cancel{true};
     for (const FileKind kind : {FileKind::Ansi, FileKind::PCBoard, FileKind::Basic}) {

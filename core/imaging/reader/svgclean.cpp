@@ -286,7 +286,7 @@ QByteArray gunzip_bounded(const QByteArray &packed, qint64 limit, bool *tooLarge
         if (status == Z_BUF_ERROR && z.avail_in == 0) break;   // the stream ends early
     }
     inflateEnd(&z);
-    return status == Z_STREAM_END ? out : QByteArray();
+    return status == Z_STREAM_END && !*tooLarge ? out : QByteArray();
 }
 
 CleanDrawing clean_svg(const QByteArray &file, int depth)

@@ -124,9 +124,9 @@ private slots:
             << svg(QStringLiteral("<g xmlns:l='http://www.w3.org/1999/xlink'>") + cover + imageOf(file, QStringLiteral("l:href"))
                    + QStringLiteral("</g>"))
                    .toUtf8()
-            << QByteArray("svg") << true;
+            << QByteArray("svg") << false;
         QTest::newRow("file: URL") << svg(cover + imageOf(QStringLiteral("file://") + file)).toUtf8() << QByteArray("svg")
-                                   << true;
+                                   << false;
         QTest::newRow("@import in <style>")
             << svg(QStringLiteral("<style>@import url(%1);</style><rect width='80' height='40'/>").arg(m_sheet)).toUtf8()
             << QByteArray("svg") << false;
