@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,8 +35,10 @@ struct CancelWhenShown {
                 label = l->text();
                 format = l->textFormat();
             }
+            auto *cancel = progress->findChild<QPushButton *>();
+            if (!cancel) return;
             pressed = true;
-            progress->cancel();
+            cancel->click();
             timer.stop();
         });
         timer.start(20);
