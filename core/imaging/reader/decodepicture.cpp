@@ -60,6 +60,8 @@ public:
     DecoderMessages(const DecoderMessages &) = delete;
     DecoderMessages &operator=(const DecoderMessages &) = delete;
 
+    const QStringList &lines() const { return m_lines; }
+
     // "reason: what the decoder said", or the reason alone.
     QString explain(const QString &reason) const
     {
@@ -255,6 +257,20 @@ bool png_cut_short(QIODevice *device)
 
 bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
 
+// Why drawings are refused; empty while they are drawn.
+QString &drawings_refused()
+{
+    static QString reason;
+    return reason;
+}
+
+// What libjpeg says when the file ends before the picture does (it fills the rest with grey).
+bool jpeg_cut_short(const QStringList &decoderLines)
+{
+    return std::any_of(decoderLines.begin(), decoderLines.end(),
+                       [](const QString &line) { return line.contains(QLatin1String("Premature end of JPEG file")); });
+}
+
 // A JPEG wanted fitted and larger than kScaledDecodePixels: the size libjpeg decodes it at,
 // or an invalid size when it is read whole.
 QSize scaled_decode_size(QSize size)
@@ -318,6 +334,8 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
                            ? QStringLiteral("The file is not a picture that can be read.")
                            : QStringLiteral("The picture cannot be read (%1).").arg(reason));
     }
+    if ((reader.format() == "jpeg" || reader.format() == "jpg") && jpeg_cut_short(decoder.lines()))
+        return failure(QStringLiteral("The picture is cut short: the file ends before its last row."));
     QImage out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (placement == Placement::FitToArea)
         out = drawnFitted.scaled ? place_in_area(out, drawnFitted) : fit_to_area(out);
@@ -328,6 +346,7 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
 // files taken out, then drawn by Qt's reader from memory.
 LoadedPicture decode_drawing(QIODevice &device, Placement placement)
 {
+    if (!drawings_refused().isEmpty()) return failure(drawings_refused());
     device.seek(0);
     if (device.size() > kDrawingFileLimit) return failure(QStringLiteral("The drawing is too large."));
     QByteArray document = device.readAll();
@@ -419,6 +438,8 @@ bool external_reference(const QXmlStreamAttributes &attributes)
 }
 
 } // namespace
+
+void refuse_drawings(const QString &reason) { drawings_refused() = reason; }
 
 qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format)
 {

@@ -431,7 +431,7 @@ private slots:
         // Thousands of repeats of a progressive JPEG's last scan: every scan goes over the
         // whole picture again.
         QTest::newRow("JPEG repeating its last scan") << progressive_jpeg(QSize(4000, 4000), 40000) << "spin.jpg" << false
-                                                      << "The picture takes too long to decode (over 2 seconds).";
+                                                      << "The picture takes too long to decode (over 2.0 seconds of processor time).";
         // A progressive JPEG keeps every coefficient of the picture: gigabytes for this one,
         // though its fitted decode is small. The reader's address space stops it.
         QTest::newRow("JPEG claiming 30000 x 30000, progressive") << progressive_jpeg(QSize(30000, 30000), 0) << "huge.jpg"
