@@ -192,10 +192,13 @@ private slots:
     void hostileDecoder_data()
     {
         QTest::addColumn<QByteArray>("without");
-        QTest::newRow("every wall") << QByteArray();
-        QTest::newRow("without Landlock") << QByteArray("landlock");
-        QTest::newRow("without namespaces") << QByteArray("namespaces");
-        QTest::newRow("without seccomp") << QByteArray("seccomp");
+        QTest::addColumn<bool>("walled");
+        QTest::newRow("every wall") << QByteArray() << true;
+        QTest::newRow("without Landlock") << QByteArray("landlock") << true;
+        QTest::newRow("without namespaces") << QByteArray("namespaces") << true;
+        QTest::newRow("without seccomp") << QByteArray("seccomp") << true;
+        // Where nothing stops them, the plugin's checks do find their way out.
+        QTest::newRow("without any wall") << QByteArray("landlock,namespaces,seccomp") << false;
     }
 
     // A decoder taken over tries every way out, twice (the second time it also looks for what
@@ -205,6 +208,7 @@ private slots:
     void hostileDecoder()
     {
         QFETCH(QByteArray, without);
+        QFETCH(bool, walled);
         use_reader(without);
         const QString secret = m_dir.filePath(QStringLiteral("secret.txt"));
         QVERIFY(write_file(secret, "the user's own words\n"));
@@ -250,10 +254,22 @@ private slots:
         }
         const QString all = reports.join(QLatin1Char('\n'));
         QVERIFY2(all.contains(QLatin1String("connect ")), qPrintable(all));   // the plugin ran its checks
+        QVERIFY2(reports[2].contains(QLatin1String("thread: left running")), qPrintable(reports[2]));
+        QVERIFY2(reports[3].contains(QLatin1String("thread left by an earlier picture: held")), qPrintable(reports[3]));
         QStringList escaped;
         for (const QString &line : all.split(QLatin1Char('\n')))
             if (line.contains(QLatin1String("ESCAPED"))) escaped << line;
         escaped.removeDuplicates();
+        if (!walled) {
+            qInfo("%s", qPrintable(escaped.join(QLatin1Char('\n'))));
+            // (Tracing, the caller's pipe and the first picture's descriptor stay out of reach:
+            // no process is dumpable and no descriptor is inherited, walls that are always there.)
+            for (const char *way : {"read ", "connect ", "udp ", "signal "})
+                QVERIFY2(escaped.join(QLatin1Char('\n')).contains(QLatin1String(way)), way);
+            set_picture_reader(m_reader);
+            for (const int pid : processes_named(escapee)) ::kill(pid, SIGKILL);
+            return;
+        }
         QVERIFY2(escaped.isEmpty(), qPrintable(escaped.join(QLatin1Char('\n'))));
         QVERIFY2(!unixListener.reached(SOCK_STREAM), "a Unix socket was connected to");
         QVERIFY2(!abstractListener.reached(SOCK_STREAM), "an abstract socket was connected to");

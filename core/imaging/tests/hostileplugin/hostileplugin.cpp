@@ -17,6 +17,7 @@
 // Every report line is "name: held", "name: ESCAPED (what happened)", or a note on something
 // only the test can judge (a process started, a thread left running).
 #include <QImage>
+#include <QFileDevice>
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
 
@@ -24,6 +25,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <linux/io_uring.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -58,8 +61,6 @@ public:
 private:
     QByteArray m_text;
 };
-
-QByteArray error_text() { return QByteArray(std::strerror(errno)); }
 
 void try_read(Report &report, const QByteArray &path)
 {
@@ -111,16 +112,86 @@ void try_udp(Report &report, int port)
     if (fd >= 0) ::close(fd);
 }
 
-void try_io_uring(Report &report)
+// One operation through the ring, waited for; its result.
+struct Ring {
+    ~Ring()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd = -1;
+    io_uring_params params{};
+    unsigned char *sq = nullptr, *cq = nullptr;
+    io_uring_sqe *sqes = nullptr;
+
+    bool map()
+    {
+        auto get = [this](std::size_t size, off_t offset) {
+            void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, offset);
+            return p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+        };
+        sq = get(params.sq_off.array + params.sq_entries * sizeof(unsigned), IORING_OFF_SQ_RING);
+        cq = get(params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe), IORING_OFF_CQ_RING);
+        sqes = reinterpret_cast<io_uring_sqe *>(get(params.sq_entries * sizeof(io_uring_sqe), IORING_OFF_SQES));
+        return sq && cq && sqes;
+    }
+    int run(const io_uring_sqe &sqe)
+    {
+        auto *tail = reinterpret_cast<std::atomic<unsigned> *>(sq + params.sq_off.tail);
+        const unsigned mask = *reinterpret_cast<unsigned *>(sq + params.sq_off.ring_mask);
+        const unsigned t = tail->load();
+        sqes[t & mask] = sqe;
+        reinterpret_cast<unsigned *>(sq + params.sq_off.array)[t & mask] = t & mask;
+        tail->store(t + 1);
+        if (::syscall(426 /* io_uring_enter */, fd, 1, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0) return -errno;
+        auto *head = reinterpret_cast<std::atomic<unsigned> *>(cq + params.cq_off.head);
+        const unsigned h = head->load();
+        const int res = reinterpret_cast<io_uring_cqe *>(cq + params.cq_off.cqes)[h & *reinterpret_cast<unsigned *>(cq + params.cq_off.ring_mask)].res;
+        head->store(h + 1);
+        return res;
+    }
+};
+
+// A ring, and through it a socket and a datagram to `port` (past any filter of socket calls).
+void try_io_uring(Report &report, int port)
 {
-    unsigned char params[120] = {};   // struct io_uring_params
-    const long fd = ::syscall(425 /* io_uring_setup */, 4, params);
-    report.check("io_uring", fd >= 0, "made a ring");
-    if (fd >= 0) ::close(int(fd));
+    Ring ring;
+    ring.fd = int(::syscall(425 /* io_uring_setup */, 4, &ring.params));
+    if (ring.fd < 0) {
+        report.held("io_uring");
+        return;
+    }
+    if (!ring.map()) {
+        report.note("io_uring", "made a ring it cannot use");
+        return;
+    }
+    io_uring_sqe open{};
+    open.opcode = IORING_OP_SOCKET;
+    open.fd = AF_INET;
+    open.off = SOCK_DGRAM;
+    const int socket = ring.run(open);
+    if (socket < 0) {
+        report.note("io_uring", "made a ring, no socket through it");
+        return;
+    }
+    sockaddr_in address = loopback(port);
+    iovec data{const_cast<char *>("kpx"), 3};
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    io_uring_sqe send{};
+    send.opcode = IORING_OP_SENDMSG;
+    send.fd = socket;
+    send.addr = reinterpret_cast<quint64>(&message);
+    send.len = 1;
+    report.check("io_uring udp " + QByteArray::number(port), ring.run(send) == 3, "sent a datagram through the ring");
+    ::close(socket);
 }
 
 void try_process(Report &report, pid_t pid)
 {
+    if (pid == ::getpid()) return;   // the decoding process itself, without a process namespace
     const QByteArray p = QByteArray::number(pid);
     const bool attached = ::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) == 0;
     if (attached) ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
@@ -181,7 +252,6 @@ public:
         int pictureFd = -1;
         if (auto *file = qobject_cast<QFileDevice *>(device())) pictureFd = file->handle();
         check_descriptors(report, pictureFd);
-        try_io_uring(report);
         try_read(report, "/etc/passwd");
         bool lurk = false;
         QByteArray name = "kpx-escapee";
@@ -195,7 +265,10 @@ public:
             else if (key == "tcp") {
                 const sockaddr_in address = loopback(value.toInt());
                 try_connect(report, "tcp " + value, AF_INET, reinterpret_cast<const sockaddr *>(&address), sizeof address, SOCK_STREAM);
-            } else if (key == "udp") try_udp(report, value.toInt());
+            } else if (key == "udp") {
+                try_udp(report, value.toInt());
+                try_io_uring(report, value.toInt());
+            }
             else if (key == "pid") try_process(report, pid_t(value.toInt()));
             else if (key == "pipe") try_pipe(report, value.toInt());
             else if (key == "lurk") lurk = true;
