@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -59,8 +60,6 @@ public:
     ~DecoderMessages() { t_decoderLines = m_outer; }
     DecoderMessages(const DecoderMessages &) = delete;
     DecoderMessages &operator=(const DecoderMessages &) = delete;
-
-    const QStringList &lines() const { return m_lines; }
 
     // "reason: what the decoder said", or the reason alone.
     QString explain(const QString &reason) const
@@ -264,11 +263,52 @@ QString &drawings_refused()
     return reason;
 }
 
-// What libjpeg says when the file ends before the picture does (it fills the rest with grey).
-bool jpeg_cut_short(const QStringList &decoderLines)
+// A JPEG file that ends before its end-of-image marker: Qt's reader would give up quietly and
+// leave the rest of the picture grey. The markers and segment lengths are followed (inside the
+// scans, to the next marker), in large blocks, so a photo of megabytes costs a few reads.
+bool jpeg_cut_short(QIODevice *device)
 {
-    return std::any_of(decoderLines.begin(), decoderLines.end(),
-                       [](const QString &line) { return line.contains(QLatin1String("Premature end of JPEG file")); });
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos(), size = device->size() - start;
+    if (!peek_at(device, start, 0, 2).startsWith("\xFF\xD8")) return false;
+    constexpr qint64 kBlock = 256 * 1024;
+    QByteArray block;
+    qint64 blockAt = 0;
+    const auto load = [&](qint64 at) {
+        if (at < blockAt || at >= blockAt + block.size()) {
+            blockAt = at;
+            block = peek_at(device, start, at, kBlock);
+        }
+        return at - blockAt < block.size();
+    };
+    const auto byte_at = [&](qint64 at) { return at < size && load(at) ? int(uchar(block[at - blockAt])) : -1; };
+    bool inScan = false;
+    for (qint64 at = 2; at < size;) {
+        if (!load(at)) return true;
+        if (uchar(block[at - blockAt]) != 0xFF) {
+            if (!inScan) return false;   // no marker where one is due: damaged, the decoder says how
+            const char *from = block.constData() + (at - blockAt);
+            const void *next = std::memchr(from, 0xFF, std::size_t(block.size() - (at - blockAt)));
+            at = next ? at + (static_cast<const char *>(next) - from) : blockAt + block.size();
+            continue;
+        }
+        const int marker = byte_at(at + 1);
+        if (marker < 0) return true;
+        if (marker == 0xFF) {   // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) return false;   // end of image
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;                        // stuffed byte, restart marker, markers without a segment
+            continue;
+        }
+        const int high = byte_at(at + 2), low = byte_at(at + 3);
+        if (high < 0 || low < 0) return true;
+        at += 2 + (high << 8 | low);
+        inScan = marker == 0xDA;
+    }
+    return true;
 }
 
 // A JPEG wanted fitted and larger than kScaledDecodePixels: the size libjpeg decodes it at,
@@ -299,7 +339,8 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
         reader.jumpToImage(index);
         size = realSize;
     } else if ((reader.format() == "bmp" && bitmap_cut_short(reader.device()))
-               || (reader.format() == "png" && png_cut_short(reader.device()))) {
+               || (reader.format() == "png" && png_cut_short(reader.device()))
+               || ((reader.format() == "jpeg" || reader.format() == "jpg") && jpeg_cut_short(reader.device()))) {
         return failure(QStringLiteral("The picture is cut short: the file ends before its last row."));
     }
     if (!size.isValid()) size = reader.size();
@@ -334,8 +375,6 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
                            ? QStringLiteral("The file is not a picture that can be read.")
                            : QStringLiteral("The picture cannot be read (%1).").arg(reason));
     }
-    if ((reader.format() == "jpeg" || reader.format() == "jpg") && jpeg_cut_short(decoder.lines()))
-        return failure(QStringLiteral("The picture is cut short: the file ends before its last row."));
     QImage out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (placement == Placement::FitToArea)
         out = drawnFitted.scaled ? place_in_area(out, drawnFitted) : fit_to_area(out);
