@@ -37,6 +37,7 @@
 #include <climits>
 #include <ctime>
 #include <cstring>
+#include <latch>
 #include <new>
 #include <string>
 #include <vector>
@@ -218,7 +219,8 @@ constexpr char kReady = 'R';
     // kept, so that a decode that leaves a thread behind stands out (see decode_one).
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
-    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([] {});
+    std::latch started(pool->maxThreadCount());   // every thread at once: none is reused
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&started] { started.arrive_and_wait(); });
     pool->waitForDone(-1);
     g_replyFd = channel;
     std::set_new_handler(out_of_memory);
