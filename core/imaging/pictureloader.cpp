@@ -15,12 +15,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,6 +101,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pair[1], reader::kSocketFd);
         for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        // Nothing else this process has open, close-on-exec or not (kpx-read closes them too).
+        posix_spawn_file_actions_addclosefrom_np(&actions, reader::kSocketFd + 1);
         const QByteArray program = QFile::encodeName(picture_reader());
         char *argv[] = {const_cast<char *>(program.constData()), nullptr};
         const std::vector<QByteArray> environment = reader_environment();
@@ -248,8 +252,23 @@ QString reply_failure(const reader::Reply &reply, const QByteArray &message)
 {
     switch (reply.outcome) {
     case reader::Outcome::Refused: return QString::fromUtf8(message);
-    case reader::Outcome::TooSlow: return QStringLiteral("The picture takes too long to decode (over %1 seconds).").arg(reader::kCpuSeconds);
+    case reader::Outcome::TooSlow:
+        return QStringLiteral("The picture takes too long to decode (over %1 seconds of processor time).")
+            .arg(reader::kCpuMilliseconds / 1000.0, 0, 'f', 1);
+    case reader::Outcome::TooBusy:
+        return QStringLiteral("The machine was too busy to decode the picture within %1 seconds.").arg(reader::kWallSeconds);
     case reader::Outcome::NoMemory: return QStringLiteral("The picture needs more memory than a picture may take.");
+    case reader::Outcome::EndedFromOutside:
+        return QStringLiteral("The picture reader was ended from outside (signal %1, %2) while it read this file.")
+            .arg(reply.detail)
+            .arg(QString::fromLocal8Bit(strsignal(int(reply.detail))));
+    case reader::Outcome::NoDescriptors: {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        return QStringLiteral("The picture reader ran out of file descriptors (%1; at most %2 may be open).")
+            .arg(QString::fromLocal8Bit(std::strerror(reply.detail ? int(reply.detail) : EMFILE)))
+            .arg(qulonglong(files.rlim_cur));
+    }
     default:
         return reply.detail ? QStringLiteral("The picture reader stopped on this file (signal %1): it is damaged.").arg(reply.detail)
                             : QStringLiteral("The picture reader stopped on this file: it is damaged.");
@@ -259,7 +278,8 @@ QString reply_failure(const reader::Reply &reply, const QByteArray &message)
 // Reads one reply: the picture, or the reason there is none.
 LoadedPicture read_reply(Reader &reader, const std::atomic<bool> *cancel, Reader::Got &got)
 {
-    const auto deadline = steady_clock::now() + seconds(reader::kWallSeconds + 5);
+    // kpx-read answers within its backstop, after a decoding process's start at worst.
+    const auto deadline = steady_clock::now() + seconds(2 * reader::kWallSeconds + 10);
     reader::Reply reply;
     got = reader.receive(&reply, sizeof reply, deadline, cancel);
     if (got != Reader::Got::All) return QImage();
@@ -301,7 +321,9 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     switch (got) {
     case Reader::Got::All: pool().give_back(std::move(reader)); return picture;
     case Reader::Got::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
-    case Reader::Got::TimedOut: return failure(QStringLiteral("The picture takes too long to decode."));
+    case Reader::Got::TimedOut:
+        return failure(QStringLiteral("The picture reader did not answer within %1 seconds: the machine is too busy.")
+                           .arg(2 * reader::kWallSeconds + 10));
     case Reader::Got::Broken: break;
     }
     return failure(QStringLiteral("The picture reader stopped unexpectedly on this file."));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -250,6 +251,61 @@ bool png_cut_short(QIODevice *device)
 
 bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
 
+// Why drawings are refused; empty while they are drawn.
+QString &drawings_refused()
+{
+    static QString reason;
+    return reason;
+}
+
+// A JPEG file that ends before its end-of-image marker: Qt's reader would give up quietly and
+// leave the rest of the picture grey. The markers and segment lengths are followed (inside the
+// scans, to the next marker), in large blocks, so a photo of megabytes costs a few reads.
+bool jpeg_cut_short(QIODevice *device)
+{
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos(), size = device->size() - start;
+    if (!peek_at(device, start, 0, 2).startsWith("\xFF\xD8")) return false;
+    constexpr qint64 kBlock = 256 * 1024;
+    QByteArray block;
+    qint64 blockAt = 0;
+    const auto load = [&](qint64 at) {
+        if (at < blockAt || at >= blockAt + block.size()) {
+            blockAt = at;
+            block = peek_at(device, start, at, kBlock);
+        }
+        return at - blockAt < block.size();
+    };
+    const auto byte_at = [&](qint64 at) { return at < size && load(at) ? int(uchar(block[at - blockAt])) : -1; };
+    bool inScan = false;
+    for (qint64 at = 2; at < size;) {
+        if (!load(at)) return true;
+        if (uchar(block[at - blockAt]) != 0xFF) {
+            if (!inScan) return false;   // no marker where one is due: damaged, the decoder says how
+            const char *from = block.constData() + (at - blockAt);
+            const void *next = std::memchr(from, 0xFF, std::size_t(block.size() - (at - blockAt)));
+            at = next ? at + (static_cast<const char *>(next) - from) : blockAt + block.size();
+            continue;
+        }
+        const int marker = byte_at(at + 1);
+        if (marker < 0) return true;
+        if (marker == 0xFF) {   // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) return false;   // end of image
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;                        // stuffed byte, restart marker, markers without a segment
+            continue;
+        }
+        const int high = byte_at(at + 2), low = byte_at(at + 3);
+        if (high < 0 || low < 0) return true;
+        at += 2 + (high << 8 | low);
+        inScan = marker == 0xDA;
+    }
+    return true;
+}
+
 // A JPEG wanted fitted and larger than kScaledDecodePixels: the size libjpeg decodes it at,
 // or an invalid size when it is read whole.
 QSize scaled_decode_size(QSize size)
@@ -278,7 +334,8 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
         reader.jumpToImage(index);
         size = realSize;
     } else if ((reader.format() == "bmp" && bitmap_cut_short(reader.device()))
-               || (reader.format() == "png" && png_cut_short(reader.device()))) {
+               || (reader.format() == "png" && png_cut_short(reader.device()))
+               || ((reader.format() == "jpeg" || reader.format() == "jpg") && jpeg_cut_short(reader.device()))) {
         return failure(QStringLiteral("The picture is cut short: the file ends before its last row."));
     }
     if (!size.isValid()) size = reader.size();
@@ -322,6 +379,7 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
 // SVG: read whole, cleaned (see svgclean.h), then drawn by Qt's reader from memory.
 LoadedPicture decode_drawing(QIODevice &device, Placement placement)
 {
+    if (!drawings_refused().isEmpty()) return failure(drawings_refused());
     device.seek(0);
     if (device.size() > kDrawingSizeLimit) return failure(QStringLiteral("The drawing is too large."));
     CleanDrawing drawing = clean_svg(device.readAll());
@@ -396,6 +454,8 @@ LoadedPicture decode_metafile(QIODevice &device, Placement placement)
 }
 
 } // namespace
+
+void refuse_drawings(const QString &reason) { drawings_refused() = reason; }
 
 qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format)
 {

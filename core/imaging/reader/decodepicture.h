@@ -14,6 +14,10 @@ namespace kpx {
 // `formatHint` is a lower-case extension that helps pick the decoder; the content decides.
 LoadedPicture decode_picture(QIODevice &device, const QByteArray &formatHint, Placement placement);
 
+// From now on drawings (SVG), which can name other files, are refused with `reason` rather
+// than drawn: where nothing keeps the decoder from reading the files they name.
+void refuse_drawings(const QString &reason);
+
 // The bytes a picture of `width` x `height` in `format` takes while decoded: what the decoder
 // allocates (8 a pixel for 16 bits a channel), at least the 4 a pixel it is handed back in.
 qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format);
