@@ -587,7 +587,8 @@ void TestEditor::copyAndPaste()
     m_doc->canvas().clearBasePicture();
     m_window->action("mnuPaste")->trigger();
     QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
-    QTest::keyClick(m_window.get(), Qt::Key_Return);   // the floating piece placed
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));   // the reader's loading window may have had the focus
+    QTest::keyClick(m_window.get(), Qt::Key_Return);        // the floating piece placed
     QCOMPARE(canvas(), copied.convertToFormat(QImage::Format_RGB32));
     QVERIFY(!m_window->noticeVisible());
 
@@ -599,6 +600,7 @@ void TestEditor::copyAndPaste()
     m_window->action("mnuPaste")->trigger();
     QCOMPARE(countColor(canvas(), qRgb(10, 20, 30)), 80 * 48 - 1);
     QCOMPARE(canvas().pixel(79, 47), qRgb(255, 255, 255));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(m_window->noticeVisible());
 }
@@ -719,7 +721,10 @@ void TestEditor::eachChangeIsShownAndCheckedOnce()
         m_window->action(change)->trigger();
     }
     // A pasted or dropped picture floats until it is placed.
-    if (change == "mnuPaste" || change == "drop") QTest::keyClick(m_window.get(), Qt::Key_Return);
+    if (change == "mnuPaste" || change == "drop") {
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));   // after the reader's loading window
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+    }
     QCOMPARE(changed.count(), shown);
     QCOMPARE(history.count(), steps);
     QCOMPARE(checks.count(), checked);

@@ -86,7 +86,13 @@ private:
     void drag(Qt::MouseButton b, const Points &cells, Qt::KeyboardModifiers keys = {});
     void swatch(int index, Qt::MouseButton b);
     void useTool(const char *word);
-    void key(int k) { QTest::keyClick(m_window.get(), Qt::Key(k)); }
+    // A key as the user presses it in the main window, once that window is active again (a
+    // pasted picture's loading window may have had the focus for a moment).
+    void key(int k)
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key(k));
+    }
     QImage canvas() const { return m_doc->canvas().image(); }
     const ButtonColors &colors() const { return m_window->findChild<Palette *>()->colors(); }
     // The picture as it stands, set as one step, so that every change after it is undone to it.
