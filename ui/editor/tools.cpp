@@ -122,7 +122,7 @@ std::span<const ToolSpec> tool_table()
 
 QPoint ToolWork::cellAt(QPoint position)
 {
-    cell = CanvasView::cellAt(position);
+    cell = host.view().cellAt(position);
     return cell;
 }
 
