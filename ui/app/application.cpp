@@ -189,6 +189,7 @@ void Application::joinMainWindow()
 void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
+    m_main->bindSettings(m_settings);
     m_resample->bindSettings(m_settings);
     bind_text_style(m_settings, [this] { return textDialog().textStyle(); },
                     [this](int v) { whenText([v](TextDialog &d) { d.setTextStyle(v); }); });

@@ -7,6 +7,7 @@
 #include "ui/common/helpwindow.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
+#include "ui/editor/canvasview.h"
 #include "ui/editor/editcommands.h"
 #include "ui/editor/palette.h"
 #include "ui/export/colorchecks.h"
@@ -59,6 +60,12 @@ constexpr CommandRow kCommands[] = {
     {Command::Resample, std::nullopt, kApplication, [](Context c) { c.app->resample(); }},
     // The downgrade marks follow the canvas while they are on.
     {Command::ShowDowngrades, std::nullopt, kEditor, [](Context c) { c.main.update_view(); }},
+    {Command::ZoomIn, std::nullopt, kEditor, [](Context c) { c.main.view().zoomIn(); }},
+    {Command::ZoomOut, std::nullopt, kEditor, [](Context c) { c.main.view().zoomOut(); }},
+    {Command::ZoomFit, std::nullopt, kEditor, [](Context c) { c.main.view().fit(); }},
+    {Command::Grid, std::nullopt, kEditor, [](Context c) {
+         c.main.view().setGrid(c.main.commandAction(Command::Grid)->isChecked());
+     }},
     {Command::HelpContents, std::nullopt, kApplication, [](Context) { send_help_key(); }},
     {Command::About, std::nullopt, kApplication, [](Context c) { c.app->aboutDialog().showFromMenu(); }},
     {Command::OpenRecent, std::nullopt, kApplication, [](Context c) {

@@ -10,7 +10,7 @@ namespace kpx {
 enum class Command {
     None,        // submenus, separators and entries without an action
     New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
-    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades, HelpContents, About,
+    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades, ZoomIn, ZoomOut, ZoomFit, Grid, HelpContents, About,
     OpenRecent,     // a recent file of the File menu, by its place in the list
     OpenDropped,    // a picture file dropped on the main window
     PasteDropped,   // picture data dropped on the main window
@@ -72,6 +72,11 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuBackground", .parent = "mnuEdit", .caption = "Select &Background Color", .visible = false, .enabled = false},
     {.name = "mnuView", .parent = nullptr, .caption = "&View", .submenu = true},
     {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades, .checkable = true},
+    {.name = "mnuGrid", .parent = "mnuView", .caption = "&Grid", .command = Command::Grid, .checkable = true},
+    {.name = "sepZoom", .parent = "mnuView", .caption = "-"},
+    {.name = "mnuZoomIn", .parent = "mnuView", .caption = "Zoom &In", .shortcut = "Ctrl++", .altShortcut = "Ctrl+=", .command = Command::ZoomIn},
+    {.name = "mnuZoomOut", .parent = "mnuView", .caption = "Zoom &Out", .shortcut = "Ctrl+-", .command = Command::ZoomOut},
+    {.name = "mnuZoomFit", .parent = "mnuView", .caption = "&Fit", .shortcut = "Ctrl+0", .command = Command::ZoomFit},
     {.name = "mnuHelp", .parent = nullptr, .caption = "&Help", .submenu = true},
     {.name = "mnuHelpContents", .parent = "mnuHelp", .caption = "&Contents", .command = Command::HelpContents},
     {.name = "mnuSep", .parent = "mnuHelp", .caption = "-"},

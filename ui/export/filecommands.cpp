@@ -145,15 +145,33 @@ void FileCommands::remember(const QString &path)
 // The save dialog protocol shared by Save As and the exports.
 
 std::optional<QString> FileCommands::askFileName(const QString &extension, const QString &caption,
-                                                 const QString &proposal, const QString &folder)
+                                                 const QString &proposal, const QString &folder, bool exporting)
 {
-    SaveDialog *dialog = saveDialog();
-    dialog->setDefaultName(m_document.fileTitle() + extension);
-    dialog->setPattern(QLatin1Char('*') + extension);
-    dialog->setFolder(folder.isEmpty() ? startFolder() : folder);
-    dialog->setWindowTitle(caption);
-    dialog->setFileName(proposal);
-    return dialog->run();
+    QString name = proposal, in = folder.isEmpty() ? startFolder() : folder;
+    for (;;) {
+        SaveDialog *dialog = saveDialog();
+        dialog->setDefaultName(m_document.fileTitle() + extension);
+        dialog->setPattern(QLatin1Char('*') + extension);
+        dialog->setFolder(in);
+        dialog->setWindowTitle(caption);
+        dialog->setFileName(name);
+        const std::optional<QString> chosen = dialog->run();
+        // Only a file is replaced: a folder or a device is written to (or fails) as it is, and
+        // an export over the opened picture asks its own question.
+        if (!chosen || chosen->isEmpty() || !QFileInfo(*chosen).isFile()
+            || (exporting && !m_openedPicture.isEmpty() && same_file(*chosen, m_openedPicture)))
+            return chosen;
+        switch (ask_replace(m_parent, *chosen)) {
+        case ReplaceChoice::Replace:
+            return chosen;
+        case ReplaceChoice::ChooseAgain:
+            name = *chosen;
+            in = QFileInfo(*chosen).absolutePath();
+            continue;
+        case ReplaceChoice::Cancel:
+            return std::nullopt;
+        }
+    }
 }
 
 bool FileCommands::saveAs()
@@ -235,7 +253,7 @@ void FileCommands::exportTo(ExportFormat format)
     QString proposal = exportProposal(extension);
     for (;;) {
         const std::optional<QString> chosen = askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal,
-                                                                QFileInfo(proposal).absolutePath());
+                                                          QFileInfo(proposal).absolutePath(), true);
         if (!chosen) return;
         const QString name = *chosen;
         if (name.isEmpty()) {

@@ -83,9 +83,11 @@ signals:
 
 private:
     // Shows the save dialog for a command: the name chosen, nothing when the user cancelled.
-    // The dialog opens in `folder`, else in the start folder.
+    // The dialog opens in `folder`, else in the start folder. A name of a file that exists
+    // is only given once the user agreed to replace it; No shows the dialog again.
+    // `exporting`: an export, which asks its own question over the opened picture.
     std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal,
-                                       const QString &folder = {});
+                                       const QString &folder = {}, bool exporting = false);
     QString startFolder() const;
     QString exportProposal(const QString &extension) const;
     QString inWritableFolder(const QString &path) const;

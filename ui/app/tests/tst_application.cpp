@@ -273,8 +273,11 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
-    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
-    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
+    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files,
+    // the window at its classic size and fitting zoom, the resample dialog's defaults.
+    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n"
+                "WindowWidth=588\r\nWindowHeight=328\r\nWindowMaximized=0\r\nZoom=fit\r\nGrid=0\r\n"
+                "ResampleMethod=0\r\nBrightness=0\r\nContrast=0\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 

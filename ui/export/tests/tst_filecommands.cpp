@@ -189,7 +189,13 @@ private slots:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
 
-    void init() { QFile::remove(m_record); }
+    // Every test starts with an empty export folder, so that no name is taken by an earlier one.
+    void init()
+    {
+        QFile::remove(m_record);
+        for (const QFileInfo &file : QDir(m_out).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(file.filePath());
+    }
 
     void openPicture_data()
     {
@@ -633,11 +639,18 @@ private slots:
         }
         SaveStep save;
         ModalDriver driver;
-        driver.run({answer_reduce_question("cmdExportAsIs"), save.step(name), driver.message()});
+        QList<ModalDriver::Step> steps{answer_reduce_question("cmdExportAsIs"), save.step(name)};
+        QStringList expected;
+        if (existing) {
+            steps << driver.message(QMessageBox::Yes);
+            expected << name + QStringLiteral(" already exists. Replace it?");
+        }
+        driver.run(steps << driver.message());
         f.files.exportTo(info.format);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
-        QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.\n\nPixel 40,30 is not one of the 16 console colours; ")
-                                              + name + QStringLiteral(" was not written.")});
+        expected << QStringLiteral("Invalid Color.\n\nPixel 40,30 is not one of the 16 console colours; ") + name
+                        + QStringLiteral(" was not written.");
+        QCOMPARE(driver.messages, expected);
         QCOMPARE(QFile::exists(name), existing);
         if (existing) QCOMPARE(read_all(name), old);
         QCOMPARE(QDir(m_out).entryList({QStringLiteral("*stopped") + QLatin1String(info.extension) + QLatin1Char('*')}, QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
@@ -845,6 +858,74 @@ private slots:
         QCOMPARE(f.doc.fileName(), QStringLiteral("/old/name.ANS"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
+    }
+
+    // Save As and every export ask before a file that exists is replaced. Yes replaces it; No
+    // (what Enter gives) brings the save dialog back with the name for another choice and
+    // keeps the file; Cancel (what Escape gives) stops with the file kept.
+    void replaceAsks_data()
+    {
+        QTest::addColumn<int>("format");   // -1: Save As
+        QTest::addColumn<int>("answer");
+        const std::pair<const char *, int> answers[] = {
+            {"Yes", QMessageBox::Yes}, {"No (Enter)", QMessageBox::No}, {"Cancel (Escape)", QMessageBox::Cancel}};
+        for (const auto &[word, answer] : answers) {
+            QTest::addRow("Save As, %s", word) << -1 << answer;
+            for (const ExportFormatInfo &info : export_formats())
+                QTest::addRow("%s, %s", info.cliName, word) << int(info.format) << answer;
+        }
+    }
+
+    void replaceAsks()
+    {
+        QFETCH(int, format);
+        QFETCH(int, answer);
+        const bool saving = format < 0;
+        const QString extension = saving ? QStringLiteral(".BMP") : QLatin1String(export_format_info(ExportFormat(format)).extension);
+        Fixture f;
+        f.viewer = QStringLiteral("true");   // a viewer that records nothing
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/earlier") + extension;
+        const QString other = m_out + QStringLiteral("/another") + extension;
+        const QByteArray old("an earlier file\r\n");
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+
+        SaveStep save, again;
+        QString question;
+        bool noIsDefault = false;
+        ModalDriver driver;
+        QList<ModalDriver::Step> steps{save.step(name), [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            question = box->text().remove(QChar(0x200B));
+            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+            if (answer == QMessageBox::Yes) box->button(QMessageBox::Yes)->click();
+            else QTest::keyClick(box, answer == QMessageBox::No ? Qt::Key_Return : Qt::Key_Escape);
+        }};
+        if (answer == QMessageBox::No) steps << again.step(other);
+        driver.run(steps);
+        if (saving) QCOMPARE(f.files.saveAs(), answer != QMessageBox::Cancel);
+        else f.files.exportTo(ExportFormat(format));
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(question, name + QStringLiteral(" already exists. Replace it?"));
+        QVERIFY(noIsDefault);
+
+        const QString written = answer == QMessageBox::Yes ? name : answer == QMessageBox::No ? other : QString();
+        if (answer == QMessageBox::No) QCOMPARE(again.proposal, name);   // the dialog again, on the same name
+        if (written != name) QCOMPARE(read_all(name), old);
+        if (written.isEmpty()) {
+            QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden).size(), 1);
+            QVERIFY(f.doc.fileName().isEmpty());
+            return;
+        }
+        if (saving) QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB32), f.doc.canvas().image());
+        else QCOMPARE(read_all(written), write_export(ExportFormat(format), f.doc.canvas()).bytes);
+        QCOMPARE(f.doc.fileName(), written);
     }
 
     // An export named like the opened picture (or a link to it) asks first; No writes nothing.
