@@ -26,6 +26,7 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::Recent3, "KPX", "Recent3", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent4, "KPX", "Recent4", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent5, "KPX", "Recent5", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::DisplayPalette, "KPX", "DisplayPalette", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

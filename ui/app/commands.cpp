@@ -5,6 +5,7 @@
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
 #include "ui/common/helpwindow.h"
+#include "ui/common/shownpalette.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/editor/editcommands.h"
@@ -52,6 +53,10 @@ constexpr CommandRow kCommands[] = {
     {Command::Resample, std::nullopt, kApplication, [](Context c) { c.app->resample(); }},
     // The downgrade marks follow the canvas while they are on.
     {Command::ShowDowngrades, std::nullopt, kEditor, [](Context c) { c.main.update_view(); }},
+    // The views follow the shown palette by themselves.
+    {Command::DisplayPalette, std::nullopt, kEditor, [](Context c) {
+         if (const auto id = display_palette_of(c.arg.index)) ShownPalette::instance().set(*id);
+     }},
     {Command::HelpContents, std::nullopt, kApplication, [](Context) { send_help_key(); }},
     {Command::About, std::nullopt, kApplication, [](Context c) { c.app->aboutDialog().showFromMenu(); }},
     {Command::OpenRecent, std::nullopt, kApplication, [](Context c) {

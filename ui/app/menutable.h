@@ -10,7 +10,9 @@ namespace kpx {
 enum class Command {
     None,        // submenus, separators and entries without an action
     New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
-    Undo, Redo, Copy, Paste, Resample, ShowDowngrades, HelpContents, About,
+    Undo, Redo, Copy, Paste, Resample, ShowDowngrades,
+    DisplayPalette,   // a palette of View > Display Palette, by its place in the palette table
+    HelpContents, About,
     OpenRecent,     // a recent file of the File menu, by its place in the list
     OpenDropped,    // a picture file dropped on the main window
     PasteDropped,   // picture data dropped on the main window
@@ -32,7 +34,9 @@ struct MenuEntry {
 };
 
 // The Export submenu's entries come from the export format table (export/writers.h) and are
-// placed where "mnuExport" stands; each runs Command::Export with its format as the index.
+// placed where "mnuExport" stands; each runs Command::Export with its format as the index. So
+// do the Display Palette submenu's from the palette table (color/displaypalette.h): one
+// switch per palette, "mnuDisplayPalette_N", running Command::DisplayPalette with N.
 inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuFile", .parent = nullptr, .caption = "&File", .submenu = true},
     {.name = "mnuNew", .parent = "mnuFile", .caption = "&New", .shortcut = "Ctrl+N", .command = Command::New},
@@ -66,6 +70,7 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuBackground", .parent = "mnuEdit", .caption = "Select &Background Color", .visible = false, .enabled = false},
     {.name = "mnuView", .parent = nullptr, .caption = "&View", .submenu = true},
     {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades, .checkable = true},
+    {.name = "mnuDisplayPalette", .parent = "mnuView", .caption = "Display &Palette", .submenu = true},
     {.name = "mnuHelp", .parent = nullptr, .caption = "&Help", .submenu = true},
     {.name = "mnuHelpContents", .parent = "mnuHelp", .caption = "&Contents", .command = Command::HelpContents},
     {.name = "mnuSep", .parent = "mnuHelp", .caption = "-"},

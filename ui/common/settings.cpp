@@ -39,6 +39,7 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Recent3: return &b.recent[2];
     case SettingKey::Recent4: return &b.recent[3];
     case SettingKey::Recent5: return &b.recent[4];
+    case SettingKey::DisplayPalette: return &b.displayPalette;
     default: return nullptr;
     }
 }

@@ -49,6 +49,7 @@ struct SettingsBinding {
     NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
     NumberSetting fitToCanvas;   // Fit_To_Canvas: the open dialog's chkFitToCanvas
     TextSetting recent[5];       // Recent1..Recent5: the recent files, newest first
+    TextSetting displayPalette;  // DisplayPalette: View > Display Palette, by its name ("vga")
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

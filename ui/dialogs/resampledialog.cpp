@@ -6,6 +6,7 @@
 #include "ui/common/helpwindow.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"
+#include "ui/common/shownpalette.h"
 #include "core/imaging/dither.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
-        if (!m_picture.isNull()) p.drawImage(0, 0, m_picture);
+        if (!m_picture.isNull()) p.drawImage(0, 0, shown(m_picture));
     }
 
 private:
@@ -192,10 +193,12 @@ std::optional<QImage> ResampleDialog::run(const QImage &picture)
 void ResampleDialog::ditherit()
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    DitherTuning aim;   // the colours the screen is shown in
+    aim.palette = shown_palette();
     m_after = m_before.isNull()
                   ? QImage()
                   : reduce_to_console(m_before, dither_method_of(m_ditherType), brightness(), contrast(),
-                                      pairedCells() ? CellPairing::Paired : CellPairing::Free);
+                                      pairedCells() ? CellPairing::Paired : CellPairing::Free, aim);
     m_picAfter->setPicture(m_after);
     QApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/editor/canvasview.h"
 
+#include "ui/common/shownpalette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,6 +28,7 @@ CanvasView::CanvasView(QWidget *parent) : QWidget(parent)
     setCursor(Qt::UpArrowCursor);
     setMouseTracking(true);   // the readout follows the pointer with or without a button held
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    ShownPalette::follow(this, qOverload<>(&QWidget::update));
 }
 
 void CanvasView::setPicture(const QImage &picture)
@@ -50,7 +53,7 @@ void CanvasView::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull()) return;
     QPainter p(this);
-    p.drawImage(QRect(0, 0, Columns * CellSize, Rows * CellSize), m_picture, QRect(0, 0, Columns, Rows));
+    p.drawImage(QRect(0, 0, Columns * CellSize, Rows * CellSize), shown(m_picture), QRect(0, 0, Columns, Rows));
     if (m_marks.isEmpty()) return;
     // A dotted black and white frame round both pixels of the cell shows on every colour.
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));

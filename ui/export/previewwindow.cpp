@@ -7,6 +7,7 @@
 #include "core/console/loaders.h"
 #include "ui/common/helpwindow.h"
 #include "ui/common/look.h"
+#include "ui/common/shownpalette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -142,7 +143,7 @@ void PreviewWindow::showScreen()
         const QSignalBlocker blocker(m_zoomBox);
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
-    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
+    const QImage picture = shown(console::render_screen(m_screen, console::Font::system(), m_zoom));
     m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());
     // As large as the screen allows, the picture whole where it fits.

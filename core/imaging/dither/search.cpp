@@ -217,7 +217,7 @@ SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanCho
 
 void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t)
 {
-    const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear);
+    const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear, t.palette);
     const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread});
     const int w = src.width(), h = src.height();
     std::array<Opponent, 16> palette;
