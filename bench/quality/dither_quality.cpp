@@ -744,6 +744,10 @@ const TuningOption kTuningOptions[] = {
     {"--best-foreign-chroma", &DitherTuning::bestForeignChroma},
     {"--best-foreign-lightness", &DitherTuning::bestForeignLightness},
     {"--best-local", &DitherTuning::bestLocalRadius},
+    {"--best-smooth-difference", &DitherTuning::bestSmoothDifference},
+    {"--best-clump-radius", &DitherTuning::bestClumpRadius},
+    {"--edge-margin", &DitherTuning::edgeMargin},        // 0: diffusion starts at the edges
+    {"--best-edge-margin", &DitherTuning::bestEdgeMargin},
 };
 
 // Sets gTuning from the options of kTuningOptions found in `args` (removed from it).

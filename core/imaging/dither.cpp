@@ -124,7 +124,16 @@ QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightn
         start.space = WorkingSpace::Linear;
         start.distance = ColorDistance::Rgb;
         run_diffusion(wide, out, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
-        refine(wide, out, brightness, contrast, pairing, tuning);
+        const int mb = std::clamp(tuning.bestEdgeMargin + 1, 0, m) & ~1;
+        if (mb == m) {
+            refine(wide, out, brightness, contrast, pairing, tuning, m);
+        } else {
+            const QRect searched(m - mb, m - mb, src.width() + 2 * mb, src.height() + 2 * mb);
+            const QImage part = wide.copy(searched);
+            QImage partOut = out.copy(searched);
+            refine(part, partOut, brightness, contrast, pairing, tuning, mb);
+            return partOut.copy(mb, mb, src.width(), src.height());
+        }
     } else {
         run_diffusion(wide, out, method, brightness, contrast, pairing, tuning);
     }

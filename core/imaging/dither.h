@@ -93,7 +93,11 @@ struct DitherTuning {
     ColorDistance pointDistance = ColorDistance::Cielab;
     bool serpentine = true;       // alternate the scan direction row by row
     EdgeStart edges = EdgeStart::Mirrored;
-    int edgeMargin = 8;           // the mirrored margin's width (made even), in pixels
+    int edgeMargin = 16;          // the mirrored margin's width (made even), in pixels: some
+                                  // kernels take a dozen rows to reach their even texture
+    int bestEdgeMargin = 4;       // Best: how much of it the search sees (made even, at most
+                                  // edgeMargin): without any, the search thins the first
+                                  // rows; its time grows with the area it searches
     float errorScale = 1.0f;      // share of the error that is passed on
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
@@ -116,6 +120,10 @@ struct DitherTuning {
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
     int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
+    float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
+                                          // pixels within 2 of each other more than this apart,
+                                          // CIELAB), no 2 x 2 block of one colour that the start
+    int bestClumpRadius = 3;              // has no block of this near (0 difference: no limit)
 };
 
 // Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes

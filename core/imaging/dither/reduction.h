@@ -119,7 +119,9 @@ void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, in
 // Error diffusion with the kernel of `method`.
 void run_diffusion(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast,
                    CellPairing pairing, const DitherTuning &t);
-// Best: improves the reduction in `dst` of `src` by a local search.
-void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t);
+// Best: improves the reduction in `dst` of `src` by a local search. The outer `margin` rows and
+// columns are a mirrored margin round the picture, searched as context only.
+void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
+            int margin = 0);
 
 } // namespace kpx::dither_detail

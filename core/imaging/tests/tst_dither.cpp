@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace kpx;
 
@@ -107,6 +109,8 @@ private slots:
     void aimsAtThePalette();
     void edgesCarryTheirDots_data();
     void edgesCarryTheirDots();
+    void bestBringsNoClumpsToSmoothAreas_data();
+    void bestBringsNoClumpsToSmoothAreas();
 };
 
 // The kernels as they are published: rows from the current one down, 'X' the pixel itself.
@@ -692,6 +696,10 @@ void TstDither::aimsAtThePalette()
 // and the last two rows and columns carry as many dots (pixels other than the field's most
 // common colour) as the inside, within a quarter, by every diffusion method and Best, dark
 // fields and light. (Started from no error, the first row of a navy field had no dot at all.)
+// Some textures are not even from one pair of rows to the next: Stevenson-Arce's, Stucki's,
+// Jarvis's and Best's repeat every three or four rows, with rows of 50 dots beside rows of one,
+// so that a band of two rows is as full as the inside only by chance of where the pattern
+// stands. For those the bands are four rows and columns wide.
 void TstDither::edgesCarryTheirDots_data()
 {
     QTest::addColumn<int>("method");
@@ -728,15 +736,70 @@ void TstDither::edgesCarryTheirDots()
             for (int x = x0; x < x1; ++x) dots += out.pixel(x, y) != common;
         return double(dots) / ((x1 - x0) * (y1 - y0));
     };
-    const double inside = density(2, 2, w - 2, h - 2);
+    const DitherMethod m = DitherMethod(method);
+    const int b = m == DitherMethod::FloydSteinberg || m == DitherMethod::Burkes || m == DitherMethod::Sierra ? 2 : 4;
+    const double inside = density(b, b, w - b, h - b);
     QVERIFY2(inside > 0.05, qPrintable(QString::number(inside)));
     const std::pair<const char *, double> edges[] = {
-        {"top", density(0, 0, w, 2)},        {"bottom", density(0, h - 2, w, h)},
-        {"left", density(0, 0, 2, h)},       {"right", density(w - 2, 0, w, h)},
+        {"top", density(0, 0, w, b)},        {"bottom", density(0, h - b, w, h)},
+        {"left", density(0, 0, b, h)},       {"right", density(w - b, 0, w, h)},
     };
     for (const auto &[edge, d] : edges)
         QVERIFY2(std::abs(d - inside) <= 0.25 * inside,
-                 qPrintable(QStringLiteral("%1: %2 dots a pixel, inside %3").arg(QLatin1String(edge)).arg(d).arg(inside)));
+                 qPrintable(QStringLiteral("%1 %2: %3 dots a pixel, inside %4").arg(QLatin1String(edge)).arg(b).arg(d).arg(inside)));
+}
+
+// Where the source is smooth, Floyd-Steinberg's texture is even; Best may move its dots but
+// brings in no clump (a 2 x 2 block of one colour) of a colour of which Floyd-Steinberg has
+// none: once it scattered dark-grey blocks over a smooth light sky and magenta and teal ones
+// over a navy-to-sky-blue ramp, which the eye sees at once although the blurred difference
+// preferred them.
+void TstDither::bestBringsNoClumpsToSmoothAreas_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<bool>("paired");
+    QImage sky(80, 48, QImage::Format_RGB32), ramp(80, 48, QImage::Format_RGB32);
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> grain(-2, 2);
+    auto lerp = [](int a, int b, double t) { return int(std::lround(a + (b - a) * t)); };
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const double t = y / 47.0, u = x / 79.0;
+            const int g = grain(rng);
+            sky.setPixel(x, y, qRgb(lerp(150, 205, t) + g, lerp(185, 222, t) + g, lerp(225, 242, t) + g));
+            ramp.setPixel(x, y, qRgb(lerp(18, 120, u), lerp(28, 180, u), lerp(70, 235, u)));
+        }
+    for (const DisplayPaletteId p : {DisplayPaletteId::Windows, DisplayPaletteId::Vga})
+        for (bool paired : {false, true}) {
+            const char *name = display_palette(p).name;
+            QTest::addRow("light sky, %s%s", name, paired ? ", paired" : "") << sky << int(p) << paired;
+            QTest::addRow("navy to sky blue, %s%s", name, paired ? ", paired" : "") << ramp << int(p) << paired;
+        }
+}
+
+void TstDither::bestBringsNoClumpsToSmoothAreas()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, palette);
+    QFETCH(bool, paired);
+    const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    const DitherTuning t = aimed_at(DisplayPaletteId(palette));
+    auto clumps = [](const QImage &img) {
+        std::array<int, 16> n{};
+        for (int y = 0; y + 1 < img.height(); ++y)
+            for (int x = 0; x + 1 < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (img.pixel(x + 1, y) == c && img.pixel(x, y + 1) == c && img.pixel(x + 1, y + 1) == c)
+                    ++n[size_t(console_color_of_rgb(c))];
+            }
+        return n;
+    };
+    const auto floyd = clumps(reduce_to_console(picture, DitherMethod::FloydSteinberg, 0, 0, pairing, t));
+    const auto best = clumps(reduce_to_console(picture, DitherMethod::Best, 0, 0, pairing, t));
+    for (int c = 0; c < 16; ++c)
+        if (floyd[size_t(c)] == 0)
+            QVERIFY2(best[size_t(c)] == 0, qPrintable(QStringLiteral("%1 blocks of colour %2, none in Floyd-Steinberg's").arg(best[size_t(c)]).arg(c)));
 }
 
 QTEST_GUILESS_MAIN(TstDither)
