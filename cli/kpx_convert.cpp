@@ -41,6 +41,13 @@ const QStringList kDitherNames = [] {
     return names;
 }();
 
+// The --palette names, in palette table order.
+const QStringList kPaletteNames = [] {
+    QStringList names;
+    for (const DisplayPalette &p : kDisplayPalettes) names += QString::fromLatin1(p.name);
+    return names;
+}();
+
 // What the command line asks for.
 struct Request {
     QString format;
@@ -50,6 +57,7 @@ struct Request {
     bool reduce = false;
     int method = int(DitherMethod::Nearest);
     int brightness = 0, contrast = 0;
+    DisplayPaletteId palette = kDefaultDisplayPalette;
     std::optional<bool> paired;   // unset: on for the paired formats and --check
     QString outDir;               // batch: every INPUT to DIR/<name><extension>
     QStringList positional;
@@ -118,6 +126,17 @@ const std::vector<OptionRow> &option_table()
              r.reduce = true;
              return r.method >= 0 ? QString()
                                   : QStringLiteral("unknown dither method \"%1\" (%2)").arg(v, kDitherNames.join(QStringLiteral(", ")));
+         }},
+        {{QStringLiteral("palette")}, QStringLiteral("NAME"),
+         "the colours the screen will be shown in, which the reduction matches:\n"
+         "windows (the Windows console, the default), vga (DOS, BBS viewers,\n"
+         "ansilove, the Linux console), xterm or windows-terminal (its default\n"
+         "scheme); the file holds the same console colours whichever is chosen",
+         [](Request &r, const QString &v) {
+             const auto id = display_palette_named(v);
+             if (id) r.palette = *id;
+             return id ? QString()
+                       : QStringLiteral("unknown palette \"%1\" (%2)").arg(v, kPaletteNames.join(QStringLiteral(", ")));
          }},
         {{QStringLiteral("brightness")}, QStringLiteral("N"),
          "-1000 (black) to 1000 (white), 0 changes nothing; implies a reduction",
@@ -294,8 +313,10 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         // As the resample dialog's OK: the whole canvas, background included, is reduced.
         const bool paired = r.paired.value_or(r.check || target.paired());
         canvas.makeDrawnImageBase();
+        DitherTuning aim;
+        aim.palette = r.palette;
         canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
-                                                paired ? CellPairing::Paired : CellPairing::Free));
+                                                paired ? CellPairing::Paired : CellPairing::Free, aim));
     }
 
     if (r.check) {

@@ -96,11 +96,17 @@ void TstKpxConvertDither::sameAsResample_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
     QTest::addColumn<int>("background");
+    QTest::addColumn<QString>("palette");
     const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
     static_assert(std::size(names) == kDitherMethodCount);
-    for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0;
-    QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1;
-    QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0;
+    for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0 << QString();
+    QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1 << QString();
+    QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0 << QString();
+    // Aimed at the colours the screen will be shown in, as with View > Display Palette.
+    for (const DisplayPalette &p : kDisplayPalettes)
+        for (int m : {1, 8})
+            QTest::addRow("%s, %s", names[m], p.name) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0 << QString::fromLatin1(p.name);
+    QTest::newRow("floyd, VGA in capitals") << QStringLiteral("floyd") << 1 << 0 << 0 << 0 << QStringLiteral("VGA");
 }
 
 void TstKpxConvertDither::sameAsResample()
@@ -110,11 +116,13 @@ void TstKpxConvertDither::sameAsResample()
     QFETCH(int, brightness);
     QFETCH(int, contrast);
     QFETCH(int, background);
+    QFETCH(QString, palette);
     const QString out = m_dir.filePath(QStringLiteral("out.ans"));
     QStringList args = {QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--background"), QString::number(background)};
     if (!name.isEmpty()) args << QStringLiteral("--dither") << name;
     if (brightness) args << QStringLiteral("--brightness=%1").arg(brightness);
     if (contrast) args << QStringLiteral("--contrast") << QString::number(contrast);
+    if (!palette.isEmpty()) args << QStringLiteral("--palette") << palette;
     const Run r = convert(args << m_photo << out);
     QCOMPARE(r.exitCode, 0);
 
@@ -122,8 +130,16 @@ void TstKpxConvertDither::sameAsResample()
     canvas.setBackgroundColor(console_rgb(background));
     canvas.setBasePicture(colourful(80, 48));
     canvas.makeDrawnImageBase();
-    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast));
+    DitherTuning aim;
+    aim.palette = palette.isEmpty() ? kDefaultDisplayPalette : *display_palette_named(palette);
+    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast, CellPairing::Free, aim));
     QCOMPARE(read_all(out), export_of(canvas, ExportFormat::Ansi46));
+    // Another palette makes another file (the photo's colours are matched differently).
+    if (!palette.isEmpty() && aim.palette != DisplayPaletteId::Windows) {
+        const QString windows = m_dir.filePath(QStringLiteral("windows.ans"));
+        QCOMPARE(convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--dither"), name, m_photo, windows}).exitCode, 0);
+        QVERIFY(read_all(windows) != read_all(out));
+    }
 
     // And the check finds nothing left to reduce.
     args.remove(0, 2);
@@ -198,6 +214,9 @@ void TstKpxConvertDither::badValues_data()
     QTest::newRow("brightness too high") << QStringList{QStringLiteral("--brightness"), QStringLiteral("1001")};
     QTest::newRow("contrast too low") << QStringList{QStringLiteral("--contrast=-1001")};
     QTest::newRow("contrast not a number") << QStringList{QStringLiteral("--contrast"), QStringLiteral("high")};
+    QTest::newRow("unknown palette") << QStringList{QStringLiteral("--dither"), QStringLiteral("floyd"), QStringLiteral("--palette"), QStringLiteral("ega")};
+    QTest::newRow("palette caption is no name") << QStringList{QStringLiteral("--palette"), QStringLiteral("DOS / VGA")};
+    QTest::newRow("palette missing") << QStringList{QStringLiteral("--palette")};
 }
 
 void TstKpxConvertDither::badValues()
@@ -214,7 +233,7 @@ void TstKpxConvertDither::helpListsOptions()
     const Run r = convert({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *s : {"--dither", "--brightness", "--contrast", "--fit", "stevenson", "ordered", "best", "--paired",
-                          "--no-paired", "--out-dir"})
+                          "--no-paired", "--out-dir", "--palette", "windows-terminal", "xterm", "vga"})
         QVERIFY2(r.out.contains(s), s);
 }
 

@@ -34,6 +34,7 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::ResampleMethod, "KPX", "ResampleMethod", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Brightness, "KPX", "Brightness", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Contrast, "KPX", "Contrast", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::DisplayPalette, "KPX", "DisplayPalette", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

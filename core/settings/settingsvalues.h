@@ -19,8 +19,9 @@ enum class SettingKey {
     SigTagToggle, Font, FontSize, Text, TextStyle, PairedCells,
     FitToCanvas, Recent1, Recent2, Recent3, Recent4, Recent5,
     WindowWidth, WindowHeight, WindowMaximized, Zoom, Grid, ResampleMethod, Brightness, Contrast,
+    DisplayPalette,
 };
-inline constexpr int kSettingCount = 27;
+inline constexpr int kSettingCount = 28;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -44,7 +45,7 @@ struct SettingInfo {
 // The keys in file order: the "Options" keys, the "Text Tool" keys, then the keys of this
 // program's own section "KPX" (settings the original file never had): the resample dialog's
 // paired cells, the open dialog's "Fit to canvas", the recent files, the main window's size,
-// zoom and grid, and the resample dialog's method, brightness and contrast.
+// zoom and grid, the resample dialog's method, brightness and contrast, and the display palette.
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
+#include "ui/common/shownpalette.h"
 
 #include "ui/app/mainwindow.h"
 #include "ui/common/form.h"
@@ -191,6 +192,13 @@ void Application::bindSettings()
     m_prefs->bindSettings(m_settings);
     m_main->bindSettings(m_settings);
     m_resample->bindSettings(m_settings);
+    // A program starts in the default palette; the settings file may choose another.
+    ShownPalette::instance().set(kDefaultDisplayPalette);
+    m_settings.displayPalette = {[] { return QString::fromLatin1(display_palette(shown_palette()).name); },
+                                 [](const QString &name) {
+                                     // An unknown name keeps the palette the program has.
+                                     if (const auto id = display_palette_named(name.trimmed())) ShownPalette::instance().set(*id);
+                                 }};
     bind_text_style(m_settings, [this] { return textDialog().textStyle(); },
                     [this](int v) { whenText([v](TextDialog &d) { d.setTextStyle(v); }); });
     m_settings.previewToggle = {[this] { return openDialog().previewTag(); }, [this](const QString &v) {

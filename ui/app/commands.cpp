@@ -5,6 +5,7 @@
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
 #include "ui/common/helpwindow.h"
+#include "ui/common/shownpalette.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
 #include "ui/editor/canvasview.h"
@@ -65,6 +66,10 @@ constexpr CommandRow kCommands[] = {
     {Command::ZoomFit, std::nullopt, kEditor, [](Context c) { c.main.view().fit(); }},
     {Command::Grid, std::nullopt, kEditor, [](Context c) {
          c.main.view().setGrid(c.main.commandAction(Command::Grid)->isChecked());
+     }},
+    // The views follow the shown palette by themselves.
+    {Command::DisplayPalette, std::nullopt, kEditor, [](Context c) {
+         if (const auto id = display_palette_of(c.arg.index)) ShownPalette::instance().set(*id);
      }},
     {Command::HelpContents, std::nullopt, kApplication, [](Context) { send_help_key(); }},
     {Command::About, std::nullopt, kApplication, [](Context c) { c.app->aboutDialog().showFromMenu(); }},

@@ -8,6 +8,7 @@
 #include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "ui/common/settings.h"
+#include "ui/common/shownpalette.h"
 #include "ui/app/menutable.h"
 #include "ui/editor/canvasview.h"
 #include "ui/editor/editcommands.h"
@@ -21,6 +22,7 @@
 #include "ui/common/pictureload.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -295,6 +297,21 @@ void MainWindow::buildMenu()
         m_actions.insert(a->objectName(), a);
         connect(a, &QAction::triggered, this, [this, f = info.format] { runCommand(Command::Export, {.index = int(f)}); });
     }
+    QMenu *paletteMenu = menus.value(QStringLiteral("mnuDisplayPalette"));
+    auto *palettes = new QActionGroup(paletteMenu);
+    for (const DisplayPalette &p : kDisplayPalettes) {
+        QAction *a = paletteMenu->addAction(QString::fromLatin1(p.caption));
+        a->setObjectName(QStringLiteral("mnuDisplayPalette_%1").arg(int(p.id)));
+        a->setCheckable(true);
+        a->setChecked(p.id == shown_palette());
+        palettes->addAction(a);
+        m_actions.insert(a->objectName(), a);
+        connect(a, &QAction::triggered, this, [this, id = p.id] { runCommand(Command::DisplayPalette, {.index = int(id)}); });
+    }
+    // The switches show the palette however it was chosen (the menu, the settings file).
+    ShownPalette::follow(this, [this] {
+        if (QAction *a = m_actions.value(QStringLiteral("mnuDisplayPalette_%1").arg(int(shown_palette())))) a->setChecked(true);
+    });
 }
 
 void MainWindow::runCommand(Command command, const CommandArg &arg)

@@ -10,7 +10,10 @@ namespace kpx {
 enum class Command {
     None,        // submenus, separators and entries without an action
     New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
-    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades, ZoomIn, ZoomOut, ZoomFit, Grid, HelpContents, About,
+    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades,
+    ZoomIn, ZoomOut, ZoomFit, Grid,
+    DisplayPalette,   // a palette of View > Display Palette, by its place in the palette table
+    HelpContents, About,
     OpenRecent,     // a recent file of the File menu, by its place in the list
     OpenDropped,    // a picture file dropped on the main window
     PasteDropped,   // picture data dropped on the main window
@@ -32,7 +35,9 @@ struct MenuEntry {
 };
 
 // The Export submenu's entries come from the export format table (export/writers.h) and are
-// placed where "mnuExport" stands; each runs Command::Export with its format as the index.
+// placed where "mnuExport" stands; each runs Command::Export with its format as the index. So
+// do the Display Palette submenu's from the palette table (color/displaypalette.h): one
+// switch per palette, "mnuDisplayPalette_N", running Command::DisplayPalette with N.
 inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuFile", .parent = nullptr, .caption = "&File", .submenu = true},
     {.name = "mnuNew", .parent = "mnuFile", .caption = "&New", .shortcut = "Ctrl+N", .command = Command::New},
@@ -73,6 +78,7 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuView", .parent = nullptr, .caption = "&View", .submenu = true},
     {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades, .checkable = true},
     {.name = "mnuGrid", .parent = "mnuView", .caption = "&Grid", .command = Command::Grid, .checkable = true},
+    {.name = "mnuDisplayPalette", .parent = "mnuView", .caption = "Display &Palette", .submenu = true},
     {.name = "sepZoom", .parent = "mnuView", .caption = "-"},
     {.name = "mnuZoomIn", .parent = "mnuView", .caption = "Zoom &In", .shortcut = "Ctrl++", .altShortcut = "Ctrl+=", .command = Command::ZoomIn},
     {.name = "mnuZoomOut", .parent = "mnuView", .caption = "Zoom &Out", .shortcut = "Ctrl+-", .command = Command::ZoomOut},

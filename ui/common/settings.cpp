@@ -40,6 +40,7 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Recent4: return &b.recent[3];
     case SettingKey::Recent5: return &b.recent[4];
     case SettingKey::Zoom: return &b.zoom;
+    case SettingKey::DisplayPalette: return &b.displayPalette;
     default: return nullptr;
     }
 }

@@ -57,6 +57,7 @@ struct SettingsBinding {
     NumberSetting resampleMethod;   // ResampleMethod: the resample dialog's method, a list position
     NumberSetting brightness;    // Brightness, Contrast: the resample dialog's sliders
     NumberSetting contrast;
+    TextSetting displayPalette;  // DisplayPalette: View > Display Palette, by its name ("vga")
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

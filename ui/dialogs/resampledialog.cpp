@@ -7,6 +7,7 @@
 #include "ui/common/form.h"
 #include "ui/common/look.h"
 #include "core/canvas/canvas.h"
+#include "ui/common/shownpalette.h"
 #include "core/imaging/dither.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ protected:
             const int k = scale();
             const QSize size = m_picture.size() * k;
             QPainter(&out).drawImage(QPoint((out.width() - size.width()) / 2, (out.height() - size.height()) / 2),
-                                     m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+                                     shown(m_picture).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         }
         out.setDevicePixelRatio(r);
         QPainter(this).drawImage(QPointF(0, 0), out);
@@ -269,10 +270,12 @@ std::optional<QImage> ResampleDialog::run(const QImage &picture)
 void ResampleDialog::ditherit()
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    DitherTuning aim;   // the colours the screen is shown in
+    aim.palette = shown_palette();
     m_after = m_before.isNull()
                   ? QImage()
                   : reduce_to_console(m_before, dither_method_of(m_ditherType), brightness(), contrast(),
-                                      pairedCells() ? CellPairing::Paired : CellPairing::Free);
+                                      pairedCells() ? CellPairing::Paired : CellPairing::Free, aim);
     m_picAfter->setPicture(m_after);
     QApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/editor/canvasview.h"
 
+#include "ui/common/shownpalette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -60,6 +62,7 @@ CanvasView::CanvasView(QWidget *parent)
         m_antPhase = (m_antPhase + 1) % 8;
         update(viewRect(m_selection).toAlignedRect().adjusted(-1, -1, 1, 1));
     });
+    ShownPalette::follow(this, qOverload<>(&QWidget::update));
 }
 
 void CanvasView::setPicture(const QImage &picture)
@@ -241,7 +244,7 @@ void CanvasView::paintEvent(QPaintEvent *)
         if (x1 > x0 && y1 > y0) {
             const QRect source(x0, y0, x1 - x0, y1 - y0);
             p.drawImage(QRect(o + source.topLeft() * z, source.size() * z),
-                        m_picture.copy(source).scaled(source.size() * z, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+                        shown(m_picture.copy(source)).scaled(source.size() * z, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         }
         const QRect canvas(o, ext * z);
         if (m_grid) {

@@ -8,6 +8,7 @@
 #include "ui/common/helpwindow.h"
 #include "ui/common/look.h"
 #include "ui/common/pictureload.h"
+#include "ui/common/shownpalette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -182,7 +183,7 @@ void PreviewWindow::showScreen()
         const QSignalBlocker blocker(m_zoomBox);
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
-    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
+    const QImage picture = shown(console::render_screen(m_screen, console::Font::system(), m_zoom));
     m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());
     // As large as the screen allows, the picture whole where it fits.

@@ -76,6 +76,7 @@ private slots:
             case SettingKey::Recent3: case SettingKey::Recent4: case SettingKey::Recent5:
                 value = written_text(info.key, QString());
                 break;
+            case SettingKey::DisplayPalette: continue;   // the example was written before there was one
             }
             written.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
         }
