@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/console/loaders.h"
 
+#include "core/console/sauce.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -389,6 +391,7 @@ Screen read_basic(QByteArrayView bytes)
 
 Screen read_console_file(QByteArrayView bytes, FileKind kind)
 {
+    bytes = sauce_content(bytes);   // a SAUCE record describes the screen; it is not part of it
     switch (kind) {
     case FileKind::Ansi: return read_ansi(bytes);
     case FileKind::PCBoard: return read_pcboard(bytes);

@@ -26,6 +26,9 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::Recent3, "KPX", "Recent3", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent4, "KPX", "Recent4", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent5, "KPX", "Recent5", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Sauce, "KPX", "Sauce", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::SauceAuthor, "KPX", "SauceAuthor", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::SauceGroup, "KPX", "SauceGroup", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

@@ -39,6 +39,8 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Recent3: return &b.recent[2];
     case SettingKey::Recent4: return &b.recent[3];
     case SettingKey::Recent5: return &b.recent[4];
+    case SettingKey::SauceAuthor: return &b.sauceAuthor;
+    case SettingKey::SauceGroup: return &b.sauceGroup;
     default: return nullptr;
     }
 }
@@ -54,6 +56,7 @@ const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::TextStyle: return &b.textStyle;
     case SettingKey::PairedCells: return &b.pairedCells;
     case SettingKey::FitToCanvas: return &b.fitToCanvas;
+    case SettingKey::Sauce: return &b.sauce;
     default: return nullptr;
     }
 }

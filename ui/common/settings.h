@@ -49,6 +49,9 @@ struct SettingsBinding {
     NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
     NumberSetting fitToCanvas;   // Fit_To_Canvas: the open dialog's chkFitToCanvas
     TextSetting recent[5];       // Recent1..Recent5: the recent files, newest first
+    NumberSetting sauce;         // Sauce: a SAUCE record on the ANSi and PCBoard exports, 0 or 1
+    TextSetting sauceAuthor;     // SauceAuthor, SauceGroup: the record's author and group for
+    TextSetting sauceGroup;      // pictures without their own
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

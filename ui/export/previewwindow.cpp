@@ -110,6 +110,7 @@ Status PreviewWindow::openFile(const QString &path)
     m_path = path;
     m_size = bytes.size();
     m_downgrades = -1;
+    m_sauce = console::read_sauce(bytes);
     m_screen = console::read_console_file(bytes, console::file_kind_for(path).value_or(console::FileKind::Ansi));
     setWindowTitle(QStringLiteral("Console Preview - ") + QFileInfo(path).fileName());
     showScreen();
@@ -162,6 +163,14 @@ QString PreviewWindow::info() const
         text += QStringLiteral(", %1 downgraded cells").arg(m_downgrades);
     else
         text += QStringLiteral(", downgraded cells not known");
+    if (m_sauce) {
+        const console::SauceTags &t = m_sauce->tags;
+        QStringList names;
+        if (!t.title.isEmpty()) names << QStringLiteral("\u201C%1\u201D").arg(t.title);
+        if (!t.author.isEmpty()) names << QStringLiteral("by %1").arg(t.author);
+        if (!t.group.isEmpty()) names << QStringLiteral("(%1)").arg(t.group);
+        if (!names.isEmpty()) text += QStringLiteral(" \u2014 ") + names.join(QLatin1Char(' '));
+    }
     return text;
 }
 

@@ -65,7 +65,9 @@ private slots:
             case SettingKey::FontSize: value = written_number(info.key, 4); break;
             case SettingKey::Text: value = written_text(info.key, QStringLiteral("  HELLO ")); break;
             case SettingKey::TextStyle: value = written_number(info.key, 3); break;
-            case SettingKey::PairedCells: continue;   // our own section, not in the original file
+            case SettingKey::PairedCells: case SettingKey::Sauce: case SettingKey::SauceAuthor:
+            case SettingKey::SauceGroup:
+                continue;   // our own section, not in the original file
             case SettingKey::FitToCanvas: value = written_number(info.key, 0); break;
             case SettingKey::Recent1: value = written_text(info.key, QStringLiteral(" /home/me/My Pictures/cat.jpg ")); break;
             case SettingKey::Recent2: value = written_text(info.key, QStringLiteral("/tmp/logo.bmp")); break;

@@ -274,7 +274,8 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
     // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
-    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
+    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n"
+                "Sauce=0\r\nSauceAuthor=\r\nSauceGroup=\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 
