@@ -7,8 +7,11 @@
 #include "ui/common/look.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <tuple>
 
 namespace kpx {
 
@@ -51,8 +54,11 @@ ExportPropertiesDialog::ExportPropertiesDialog(Cues &cues, QWidget *parent) : QD
     m_author = form.get<QLineEdit>(kAuthor.name);
     m_group = form.get<QLineEdit>(kGroup.name);
     m_sauce = form.get<QCheckBox>("chkSauce");
-    for (const auto &[box, field] : {std::pair{m_title, kTitle}, std::pair{m_author, kAuthor}, std::pair{m_group, kGroup}})
+    for (const auto &[box, field, label] : {std::tuple{m_title, kTitle, "lblTitle"}, std::tuple{m_author, kAuthor, "lblAuthor"},
+                                            std::tuple{m_group, kGroup, "lblGroup"}}) {
         box->setMaxLength(field.length);
+        form.get<QLabel>(label)->setBuddy(box);   // Alt and the underlined letter go to the box
+    }
 
     connect(form.get<QPushButton>("cmdOK"), &QPushButton::clicked, this, [this] {
         m_cues.play(Cue::Confirm);

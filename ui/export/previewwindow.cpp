@@ -137,13 +137,13 @@ void PreviewWindow::showScreen()
 {
     // A very long file would need a picture of hundreds of megabytes at 4x: its zoom stops
     // where the picture would pass kMaxPicturePixels.
-    const qint64 pixels = qint64(m_screen.columns()) * console::kCellWidth * std::max(1, m_screen.lines()) * console::kCellHeight;
+    const qint64 pixels = qint64(m_screen.columns()) * console::kCellWidth * std::max(1, m_screen.lines()) * cellHeight();
     while (m_zoom > 1 && pixels * m_zoom * m_zoom > kMaxPicturePixels) --m_zoom;
     if (m_zoomBox->currentIndex() != m_zoom - 1) {
         const QSignalBlocker blocker(m_zoomBox);
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
-    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
+    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom, cellHeight());
     m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());
     // As large as the screen allows, the picture whole where it fits.
@@ -155,6 +155,12 @@ void PreviewWindow::showScreen()
     m_scroll->setMinimumSize(160, 120);
 }
 
+int PreviewWindow::cellHeight() const
+{
+    // A SAUCE record's font of the 50-line text mode ("IBM VGA50", "IBM VGA50 437", ...).
+    return m_sauce && m_sauce->fontName.startsWith("IBM VGA50") ? console::kHalfCellHeight : console::kCellHeight;
+}
+
 QString PreviewWindow::info() const
 {
     const QLocale c(QLocale::English);
@@ -163,6 +169,7 @@ QString PreviewWindow::info() const
         text += QStringLiteral(", %1 downgraded cells").arg(m_downgrades);
     else
         text += QStringLiteral(", downgraded cells not known");
+    if (cellHeight() == console::kHalfCellHeight) text += QStringLiteral(", 50-line font");
     if (m_sauce) {
         const console::SauceTags &t = m_sauce->tags;
         QStringList names;

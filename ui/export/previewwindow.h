@@ -43,6 +43,9 @@ public:
     // The readout under the screen: size, lines, downgraded cells; the title, author and group
     // of a SAUCE record.
     QString info() const;
+    // The height of a cell at 1x: 8 when the file's SAUCE record names the 50-line text
+    // mode's font, else 16.
+    int cellHeight() const;
     // The file's SAUCE record, when it has one.
     const std::optional<console::SauceRecord> &sauce() const { return m_sauce; }
 

@@ -2,6 +2,8 @@
 // SAUCE records: what the exports append, checked byte by byte against the published layout
 // (offsets written out here, not taken from the code), and how the readers treat a file that
 // has one.
+#include "core/color/consolecolor.h"
+#include "core/console/consolefont.h"
 #include "core/console/loaders.h"
 #include "core/console/sauce.h"
 #include "core/export/writers.h"
@@ -45,6 +47,7 @@ private slots:
     void readersLeaveTheRecordOut_data();
     void readersLeaveTheRecordOut();
     void recordFromAFile();
+    void fiftyLineFontKeepsBlocksExact();
 };
 
 // Every field of the record of each export that has one, at its place in the 128 bytes:
@@ -255,5 +258,23 @@ void TestSauce::recordFromAFile()
     QVERIFY(!read_sauce_file(fifo));
 }
 
-QTEST_GUILESS_MAIN(TestSauce)
+// The 50-line mode's 8 x 8 cells: a half block is 4 rows over 4, a full block all 8.
+void TestSauce::fiftyLineFontKeepsBlocksExact()
+{
+    const Screen screen = read_ansi("\x1b[0;1;33;44m\xdc\xdf\xdb \r\n\xdb");
+    const QImage picture = render_screen(screen, Font::drawn(), 1, kHalfCellHeight);
+    QCOMPARE(picture.size(), QSize(80 * 8, 2 * 8));
+    for (int row = 0; row < 8; ++row) {
+        const QRgb upperPart = console_rgb(row < 4 ? 1 : 14), lowerPart = console_rgb(row < 4 ? 14 : 1);
+        QCOMPARE(picture.pixel(3, row), upperPart);        // lower half block
+        QCOMPARE(picture.pixel(8 + 3, row), lowerPart);    // upper half block
+        QCOMPARE(picture.pixel(16 + 7, row), console_rgb(14));
+        QCOMPARE(picture.pixel(24, row), console_rgb(1));
+        QCOMPARE(picture.pixel(5, 8 + row), console_rgb(14));
+    }
+    // Zoomed, each pixel a square of the zoom.
+    QCOMPARE(render_screen(screen, Font::drawn(), 3, kHalfCellHeight).size(), QSize(80 * 8 * 3, 2 * 8 * 3));
+}
+
+QTEST_MAIN(TestSauce)
 #include "tst_sauce.moc"

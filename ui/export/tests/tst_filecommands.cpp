@@ -459,7 +459,8 @@ private slots:
         SaveStep save;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{save.step(name)};
-        const ExportResult expected = write_export(info.format, f.doc.canvas());
+        // As the writer writes it (the iCE export with its record, the others without).
+        const ExportResult expected = export_file(info.format, f.doc.canvas(), {false, {}, console::sauce_date_today()});
         QVERIFY(!expected.invalidColor);
         if (info.reportsDowngrades) steps << driver.message();
         driver.run(steps);
@@ -751,9 +752,11 @@ private slots:
         QCOMPARE(written, export_file(ExportFormat::Ansi46, f.doc.canvas(), {true, tags, console::sauce_date_today()}).bytes);
         PreviewWindow *window = f.files.previewWindow();
         QVERIFY(window && window->isVisible());
-        QVERIFY2(window->info().endsWith(QStringLiteral("0 downgraded cells \u2014 \u201CHarbour at night\u201D by Ann (KPX Crew)")),
+        QVERIFY2(window->info().endsWith(QStringLiteral("0 downgraded cells, 50-line font \u2014 \u201CHarbour at night\u201D by Ann (KPX Crew)")),
                  qPrintable(window->info()));
         QCOMPARE(window->consoleScreen().lines(), 46);   // the record is not drawn
+        // Its font is the 50-line mode's: 8 x 8 cells, square pixels, as art viewers draw it.
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().size(), QSize(640, 46 * 8));
 
         // Cancel leaves everything as it was.
         driver.run({fill({}, false, "cmdCancel")});
