@@ -23,6 +23,12 @@ namespace kpx {
 // "No space left on device", "Permission denied", ...).
 [[nodiscard]] Status save_bytes(const QString &path, const QByteArray &bytes);
 
+// Writes `bytes` to a descriptor the process was given (standard output), named `name` in an
+// error. Such a target cannot be replaced by renaming; where it is a regular file, a write that
+// would pass the file-size limit (ulimit -f) writes nothing and fails with "File too large", and
+// a write that fails part way takes back what it added to the end of the file.
+[[nodiscard]] Status write_to_descriptor(int fd, const QString &name, const QByteArray &bytes);
+
 // True when `a` and `b` name the same existing file (same device and inode, following
 // symbolic links); false when either does not exist.
 bool same_file(const QString &a, const QString &b);
