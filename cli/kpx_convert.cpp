@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // kpx-convert: the program's exports from the command line, for batch work and scripts.
 #include "core/canvas/canvas.h"
+#include "core/console/loaders.h"
 #include "core/export/colorcheck.h"
 #include "core/export/savefile.h"
 #include "core/export/writers.h"
@@ -60,6 +61,8 @@ struct Request {
     DisplayPaletteId palette = kDefaultDisplayPalette;
     std::optional<bool> paired;   // unset: on for the paired formats and --check
     QString outDir;               // batch: every INPUT to DIR/<name><extension>
+    bool sauce = false;           // a SAUCE record on the .ANS and .PCB exports
+    std::optional<QString> title, author, group;   // its texts, over those of the input's record
     QStringList positional;
 };
 
@@ -95,6 +98,9 @@ const std::vector<OptionRow> &option_table()
          "  bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
          "  pcb46  PCBoard @X codes, one pixel per cell\n"
          "  bas46  Visual Basic for DOS subroutine, one pixel per cell\n"
+         "  ice23  ANSI with iCE colours, two pixels per cell: any of the 16 colours\n"
+         "         as background (blink selects the bright ones), so no cell is\n"
+         "         downgraded; always ends with a SAUCE record that says so\n"
          "  utf8   for a UTF-8 terminal: 23 lines of half blocks (U+2580, U+2584,\n"
          "         U+2588) with colour codes, bright backgrounds and no downgrade;\n"
          "         every line ends with ESC[0m (not an export of the program)",
@@ -170,6 +176,20 @@ const std::vector<OptionRow> &option_table()
              r.outDir = v;
              return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
          }},
+        {{QStringLiteral("sauce")}, {},
+         "end an .ANS or .PCB export with a SAUCE record (title, author, group,\n"
+         "date, size, width, lines, font) as art viewers and editors read it;\n"
+         "an INPUT screen that has one passes it on by itself. BASIC gets none",
+         [](Request &r, const QString &) { r.sauce = true; return QString(); }},
+        {{QStringLiteral("title")}, QStringLiteral("TEXT"),
+         "the SAUCE record's title (35 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.title = v; r.sauce = true; return QString(); }},
+        {{QStringLiteral("author")}, QStringLiteral("TEXT"),
+         "the SAUCE record's author (20 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.author = v; r.sauce = true; return QString(); }},
+        {{QStringLiteral("group")}, QStringLiteral("TEXT"),
+         "the SAUCE record's group (20 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.group = v; r.sauce = true; return QString(); }},
         {{QStringLiteral("fit")}, {},
          "shrink a picture larger than the 80 x 48 canvas to fit the exported\n"
          "78 x 46 pixels, keeping its proportions (averaged in linear light), and\n"
@@ -219,7 +239,7 @@ QString help_text()
         "  0  done (for --check: every exported pixel is a console colour)\n"
         "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
-        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and write\n"
+        "  3  a pixel is not one of the 16 console colours: ans23, ice23, pcb23 and utf8 stop there and write\n"
         "     nothing (\"Invalid Color.\"; an existing OUTPUT stays as it was); --check: reduction needed\n"
         "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
         "With --out-dir, the highest status of all the inputs.\n");
@@ -264,12 +284,12 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
 // which the program's Export menu does not have.
 struct Target {
     const ExportFormatInfo *info = nullptr;   // nullptr: utf8 (or --check)
-    bool paired() const { return info && info->paired; }   // utf8 has no downgrade to avoid
+    bool paired() const { return info && info->pairedReduction; }   // utf8 and ice23 have no downgrade to avoid
     bool reportsDowngrades() const { return info && info->reportsDowngrades; }
     QString extension() const { return info ? QString::fromLatin1(info->extension) : QStringLiteral(".TXT"); }
-    ExportResult write(const Canvas &canvas) const
+    ExportResult write(const Canvas &canvas, const ExportOptions &options) const
     {
-        return info ? write_export(info->format, canvas) : write_utf8_screen(canvas);
+        return info ? export_file(info->format, canvas, options) : write_utf8_screen(canvas);
     }
 };
 
@@ -329,7 +349,19 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return o;
     }
 
-    const ExportResult result = target.write(canvas);
+    // SAUCE: a screen read in passes its record on; the command line's texts go over it.
+    ExportOptions options;
+    options.sauce = r.sauce;
+    if (const auto kind = console::file_kind_for(input); kind && *kind != console::FileKind::Basic)
+        if (const auto record = console::read_sauce_file(input)) {
+            options.sauce = true;
+            options.tags = record->tags;
+        }
+    if (r.title) options.tags.title = *r.title;
+    if (r.author) options.tags.author = *r.author;
+    if (r.group) options.tags.group = *r.group;
+    options.date = console::sauce_date_today();
+    const ExportResult result = target.write(canvas, options);
     // All or nothing: a stop at a foreign pixel writes no file (an old one stays as it was)
     // and nothing on standard output.
     if (result.invalidColor)
@@ -430,7 +462,7 @@ int main(int argc, char **argv)
     if (!r.check && r.format != QLatin1String("utf8")) {
         target.info = export_format_by_cli_name(r.format.toLatin1());
         if (!target.info)
-            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
+            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, ice23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
     }
     if (!r.outDir.isEmpty()) {
         if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));

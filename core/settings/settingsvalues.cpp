@@ -35,6 +35,9 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::Brightness, "KPX", "Brightness", SettingRead::Number, SettingWrite::Number},
     {SettingKey::Contrast, "KPX", "Contrast", SettingRead::Number, SettingWrite::Number},
     {SettingKey::DisplayPalette, "KPX", "DisplayPalette", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Sauce, "KPX", "Sauce", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::SauceAuthor, "KPX", "SauceAuthor", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::SauceGroup, "KPX", "SauceGroup", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

@@ -19,9 +19,9 @@ enum class SettingKey {
     SigTagToggle, Font, FontSize, Text, TextStyle, PairedCells,
     FitToCanvas, Recent1, Recent2, Recent3, Recent4, Recent5,
     WindowWidth, WindowHeight, WindowMaximized, Zoom, Grid, ResampleMethod, Brightness, Contrast,
-    DisplayPalette,
+    DisplayPalette, Sauce, SauceAuthor, SauceGroup,
 };
-inline constexpr int kSettingCount = 28;
+inline constexpr int kSettingCount = 31;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -45,7 +45,8 @@ struct SettingInfo {
 // The keys in file order: the "Options" keys, the "Text Tool" keys, then the keys of this
 // program's own section "KPX" (settings the original file never had): the resample dialog's
 // paired cells, the open dialog's "Fit to canvas", the recent files, the main window's size,
-// zoom and grid, the resample dialog's method, brightness and contrast, and the display palette.
+// zoom and grid, the resample dialog's method, brightness and contrast, the display palette, and the SAUCE record of the
+// exports (on or off, the author and group).
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

@@ -225,6 +225,21 @@ void Application::bindSettings()
                                   whenOpen([v](OpenDialog &d) { d.setFitToCanvas(v == 1); });
                                   return true;
                               }};
+    // The SAUCE record is off unless the file says 1.
+    auto sauce = [this](auto change) {
+        FileCommands::SauceSettings s = m_files->sauceSettings();
+        change(s);
+        m_files->setSauceSettings(s);
+    };
+    m_settings.sauce = {[this] { return m_files->sauceSettings().on ? 1 : 0; }, [sauce](int v) {
+                            if (v != 0 && v != 1) return false;
+                            sauce([v](auto &s) { s.on = v == 1; });
+                            return true;
+                        }};
+    m_settings.sauceAuthor = {[this] { return m_files->sauceSettings().author; },
+                              [sauce](const QString &v) { sauce([&v](auto &s) { s.author = v; }); }};
+    m_settings.sauceGroup = {[this] { return m_files->sauceSettings().group; },
+                             [sauce](const QString &v) { sauce([&v](auto &s) { s.group = v; }); }};
     for (int i = 0; i < FileCommands::kRecentFiles; ++i)
         m_settings.recent[i] = {[this, i] { return m_files->recentFiles().value(i); },
                                 [this](const QString &v) { m_files->setRecentFiles(m_files->recentFiles() << v); }};

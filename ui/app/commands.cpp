@@ -44,6 +44,7 @@ constexpr CommandRow kCommands[] = {
     {Command::CheckColorsPaired, std::nullopt, kEditor, [](Context c) { c.main.colorChecks().checkColorsPaired(); }},
     {Command::Export, Cue::Export, kApplication, [](Context c) { files(c).exportTo(ExportFormat(c.arg.index)); }},
     {Command::PreviewExport, std::nullopt, kApplication, [](Context c) { files(c).previewExport(); }},
+    {Command::ExportProperties, std::nullopt, kApplication, [](Context c) { files(c).exportProperties(); }},
     // The preferences and the about box play their own cues (they are shown from elsewhere too).
     {Command::Preferences, std::nullopt, kApplication, [](Context c) { c.app->preferencesDialog().showFromMenu(); }},
     {Command::Exit, Cue::Exit, kEditor, [](Context c) {

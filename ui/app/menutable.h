@@ -9,7 +9,7 @@ namespace kpx {
 
 enum class Command {
     None,        // submenus, separators and entries without an action
-    New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
+    New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, ExportProperties, Preferences, Exit,
     Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades,
     ZoomIn, ZoomOut, ZoomFit, Grid,
     DisplayPalette,   // a palette of View > Display Palette, by its place in the palette table
@@ -49,6 +49,7 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuCheckColorsPP", .parent = "mnuFile", .caption = "Check Image Colors (paired pixel info)", .command = Command::CheckColorsPaired},
     {.name = "mnuExport", .parent = "mnuFile", .caption = "&Export", .submenu = true},
     {.name = "mnuPreviewExport", .parent = "mnuFile", .caption = "Pre&view Export...", .command = Command::PreviewExport},
+    {.name = "mnuExportProperties", .parent = "mnuFile", .caption = "Export P&roperties...", .command = Command::ExportProperties},
     {.name = "sep", .parent = "mnuFile", .caption = "-"},
     {.name = "mnuOptions", .parent = "mnuFile", .caption = "&Preferences...", .command = Command::Preferences},
     {.name = "sep2", .parent = "mnuFile", .caption = "-"},

@@ -41,6 +41,8 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Recent5: return &b.recent[4];
     case SettingKey::Zoom: return &b.zoom;
     case SettingKey::DisplayPalette: return &b.displayPalette;
+    case SettingKey::SauceAuthor: return &b.sauceAuthor;
+    case SettingKey::SauceGroup: return &b.sauceGroup;
     default: return nullptr;
     }
 }
@@ -63,6 +65,7 @@ const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::ResampleMethod: return &b.resampleMethod;
     case SettingKey::Brightness: return &b.brightness;
     case SettingKey::Contrast: return &b.contrast;
+    case SettingKey::Sauce: return &b.sauce;
     default: return nullptr;
     }
 }

@@ -58,6 +58,9 @@ struct SettingsBinding {
     NumberSetting brightness;    // Brightness, Contrast: the resample dialog's sliders
     NumberSetting contrast;
     TextSetting displayPalette;  // DisplayPalette: View > Display Palette, by its name ("vga")
+    NumberSetting sauce;         // Sauce: a SAUCE record on the ANSi and PCBoard exports, 0 or 1
+    TextSetting sauceAuthor;     // SauceAuthor, SauceGroup: the record's author and group for
+    TextSetting sauceGroup;      // pictures without their own
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

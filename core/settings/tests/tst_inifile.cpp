@@ -69,6 +69,7 @@ private slots:
             case SettingKey::WindowWidth: case SettingKey::WindowHeight: case SettingKey::WindowMaximized:
             case SettingKey::Zoom: case SettingKey::Grid: case SettingKey::ResampleMethod:
             case SettingKey::Brightness: case SettingKey::Contrast:
+            case SettingKey::Sauce: case SettingKey::SauceAuthor: case SettingKey::SauceGroup:
                 continue;
             case SettingKey::FitToCanvas: value = written_number(info.key, 0); break;
             case SettingKey::Recent1: value = written_text(info.key, QStringLiteral(" /home/me/My Pictures/cat.jpg ")); break;

@@ -280,7 +280,8 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     // the window at its classic size and fitting zoom, the resample dialog's defaults, the Windows console palette.
     expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n"
                 "WindowWidth=588\r\nWindowHeight=328\r\nWindowMaximized=0\r\nZoom=fit\r\nGrid=0\r\n"
-                "ResampleMethod=0\r\nBrightness=0\r\nContrast=0\r\nDisplayPalette=windows\r\n";
+                "ResampleMethod=0\r\nBrightness=0\r\nContrast=0\r\nDisplayPalette=windows\r\n"
+                "Sauce=0\r\nSauceAuthor=\r\nSauceGroup=\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/dialogs/savedialog.h"
 #include "tests/fixtures/dialogdriver.h"
 #include "ui/export/previewwindow.h"
+#include "core/console/sauce.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -464,7 +465,8 @@ private slots:
         SaveStep save;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{save.step(name)};
-        const ExportResult expected = write_export(info.format, f.doc.canvas());
+        // As the writer writes it (the iCE export with its record, the others without).
+        const ExportResult expected = export_file(info.format, f.doc.canvas(), {false, {}, console::sauce_date_today()});
         QVERIFY(!expected.invalidColor);
         if (info.reportsDowngrades) steps << driver.message();
         driver.run(steps);
@@ -721,6 +723,110 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Console Preview - seen.ANS"));
         QCOMPARE(window->file(), name);
         QCOMPARE(window->consoleScreen().lines(), 46);
+    }
+
+    // File > Export Properties: the texts and the switch go into the next ANSi export's SAUCE
+    // record, which the preview names; the file opened again keeps them for its next export,
+    // byte for byte the same file; Cancel changes nothing; a screen without a record clears them.
+    void exportPropertiesGoIntoTheRecord()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("(built-in)");
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.open.setFolder(m_out);
+        const console::SauceTags tags{QStringLiteral("Harbour at night"), QStringLiteral("Ann"), QStringLiteral("KPX Crew")};
+        auto fill = [](const console::SauceTags &t, bool sauce, const char *button) {
+            return [=](QWidget *w) {
+                QCOMPARE(w->objectName(), QStringLiteral("frmExportProperties"));
+                auto *title = w->findChild<QLineEdit *>(QStringLiteral("txtTitle"));
+                QCOMPARE(title->maxLength(), 35);
+                QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtAuthor"))->maxLength(), 20);
+                title->setText(t.title);
+                w->findChild<QLineEdit *>(QStringLiteral("txtAuthor"))->setText(t.author);
+                w->findChild<QLineEdit *>(QStringLiteral("txtGroup"))->setText(t.group);
+                w->findChild<QCheckBox *>(QStringLiteral("chkSauce"))->setChecked(sauce);
+                w->findChild<QPushButton *>(QLatin1String(button))->click();
+            };
+        };
+        ModalDriver driver;
+        driver.run({fill(tags, true, "cmdOK")});
+        f.files.exportProperties();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(f.doc.sauceTags(), tags);
+        QVERIFY(f.files.sauceSettings().on);
+        QCOMPARE(f.files.sauceSettings().author, tags.author);
+
+        const QString name = m_out + QStringLiteral("/harbour.ANS");
+        SaveStep save;
+        driver.run({save.step(name)});
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        const QByteArray written = read_all(name);
+        QCOMPARE(written, export_file(ExportFormat::Ansi46, f.doc.canvas(), {true, tags, console::sauce_date_today()}).bytes);
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(window->info().endsWith(QStringLiteral("0 downgraded cells, 50-line font \u2014 \u201CHarbour at night\u201D by Ann (KPX Crew)")),
+                 qPrintable(window->info()));
+        QCOMPARE(window->consoleScreen().lines(), 46);   // the record is not drawn
+        // Its font is the 50-line mode's: 8 x 8 cells, square pixels, as art viewers draw it.
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().size(), QSize(640, 46 * 8));
+
+        // Cancel leaves everything as it was.
+        driver.run({fill({}, false, "cmdCancel")});
+        f.files.exportProperties();
+        QVERIFY(driver.done());
+        QCOMPARE(f.doc.sauceTags(), tags);
+        QVERIFY(f.files.sauceSettings().on);
+
+        // Another run with the switch off opens the export: its texts come with the picture
+        // and its next export has the record again, the same file.
+        Fixture g;
+        g.viewer = QStringLiteral("(built-in)");
+        g.open.setFolder(m_out);
+        QVERIFY(g.files.openFile(name));
+        QCOMPARE(g.doc.sauceTags(), tags);
+        QVERIFY(g.doc.keepsSauce());
+        QVERIFY(!g.files.sauceSettings().on);
+        const QString again = m_out + QStringLiteral("/harbour again.ANS");
+        driver.run({save.step(again)});
+        g.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(read_all(again), written);
+
+        // A screen without a record: no texts, and with the switch off no record.
+        const QString plain = m_out + QStringLiteral("/plain.ANS");
+        testing::write_all(plain, write_export(ExportFormat::Ansi23, g.doc.canvas()).bytes);
+        QVERIFY(g.files.openFile(plain));
+        QCOMPARE(g.doc.sauceTags(), console::SauceTags{});
+        QVERIFY(!g.doc.keepsSauce());
+        QVERIFY(!g.files.exportOptions().sauce);
+    }
+
+    // The iCE export: bright backgrounds in the file and in the preview, nothing downgraded,
+    // and its record even with the switch off.
+    void iceExportShowsBrightBackgrounds()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("(built-in)");
+        paint_console_canvas(f.doc.canvas(), 2);   // two cells of dark grey over light red
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/ice.ANS");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name)});
+        f.files.exportTo(ExportFormat::Ice23);
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(save.caption, QStringLiteral("Output to ANSI Code [iCE colour 23 line]"));
+        const auto record = console::read_sauce(read_all(name));
+        QVERIFY(record);
+        QCOMPARE(record->flags & console::kSauceNonBlink, console::kSauceNonBlink);
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(window->info().contains(QStringLiteral("23 lines, 0 downgraded cells")), qPrintable(window->info()));
+        const QImage shown = window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().toImage();
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 3), console_rgb(8));    // dark grey, a bright background
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 12), console_rgb(12));
     }
 
     // Preview Export of a FIFO nobody writes, or of a folder: refused at once, with the reason.
