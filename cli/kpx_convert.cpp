@@ -259,9 +259,8 @@ struct Target {
 Status write_output(const QString &output, const QByteArray &bytes, LeftoverScan scan)
 {
     if (output != QLatin1String("-")) return save_bytes(output, bytes, scan);
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
-        return Error{ErrorKind::WriteFile, QStringLiteral("standard output"), QString::fromLocal8Bit(std::strerror(errno))};
-    return {};
+    std::fflush(stdout);
+    return write_to_descriptor(STDOUT_FILENO, QStringLiteral("standard output"), bytes);
 }
 
 // The outcome of one conversion: its exit status and the lines for standard error.
@@ -408,6 +407,8 @@ int main(int argc, char **argv)
     // A reader that stops early (kpx-convert ... - | head) makes the write fail with a
     // message and exit status 4, rather than end the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file-size limit (ulimit -f) on what standard output goes to: "File too large".
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     Request request;
     if (const std::optional<int> done = parse(app.arguments(), request)) return *done;

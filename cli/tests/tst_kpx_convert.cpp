@@ -80,6 +80,8 @@ private slots:
     void help();
     void standardOutputHasTheFileBytes_data();
     void standardOutputHasTheFileBytes();
+    void standardOutputPastSizeLimit_data();
+    void standardOutputPastSizeLimit();
     void utf8();
 
 private:
@@ -387,6 +389,40 @@ void TestKpxConvert::standardOutputHasTheFileBytes()
     QCOMPARE(toOut.out, read_all(file));
     QCOMPARE(toOut.err, toFile.err);
     QVERIFY(!QFile::exists(path("-")));
+}
+
+void TestKpxConvert::standardOutputPastSizeLimit_data()
+{
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QByteArray>("before");
+    // 1 block of 512 bytes: every export is larger.
+    QTest::newRow("new file") << ">" << QByteArray();
+    QTest::newRow("appended to a file") << ">>" << QByteArray("older lines\n");
+    QTest::newRow("file of 500 bytes") << ">>" << QByteArray(500, 'x');
+}
+
+// Standard output into a file under a file-size limit: the message and exit status of any
+// failed write, and the file as it was (no part of a screen at its end).
+void TestKpxConvert::standardOutputPastSizeLimit()
+{
+    QFETCH(QString, redirect);
+    QFETCH(QByteArray, before);
+    const QString out = path("limited.ans");
+    {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+    }
+    QProcess p;
+    // The shell's own default for the signal, as an interactive shell leaves it.
+    p.start("/bin/sh", {"-c", "trap - XFSZ; ulimit -f 1; exec \"$0\" --format ans46 \"$1\" - " + redirect + " \"$2\"",
+                        converter(), m_picture, out});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 4);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains("standard output") && err.contains("File too large\n"), err.constData());
+    QCOMPARE(read_all(out), before);
 }
 
 // The terminal format: the writer's bytes, no downgrade warning (bright backgrounds are

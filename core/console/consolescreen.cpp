@@ -7,30 +7,50 @@ namespace kpx::console {
 
 Cell Screen::at(int column, int line) const
 {
-    if (column < 0 || column >= m_columns || line < 0 || line >= m_lines) return {};
-    return m_cells[line * m_columns + column];
+    if (column < 0 || column >= m_columns || line < 0 || line >= m_lines || !current(line)) return {};
+    return m_cells[qsizetype(line) * kMaxColumns + column];
 }
 
 void Screen::set(int column, int line, Cell cell)
 {
     if (column < 0 || column >= m_columns || line < 0 || line >= kMaxLines) return;
-    if (line >= m_lines) {
-        m_lines = line + 1;
-        m_cells.resize(qsizetype(m_lines) * m_columns);
+    if (line >= m_stamps.size()) {
+        m_stamps.resize(line + 1, 0);
+        m_cells.resize(qsizetype(line + 1) * kMaxColumns);
     }
-    m_cells[line * m_columns + column] = cell;
+    Cell *row = m_cells.data() + qsizetype(line) * kMaxColumns;
+    if (m_stamps[line] != m_generation) {
+        std::fill(row, row + m_columns, Cell{});
+        m_stamps[line] = m_generation;
+        m_cellWrites += m_columns;
+    }
+    m_lines = std::max(m_lines, line + 1);
+    row[column] = cell;
+    ++m_cellWrites;
 }
 
 void Screen::clear()
 {
     m_lines = 0;
-    m_cells.clear();
+    if (++m_generation == 0) {   // the stamps start again: every line is old
+        std::fill(m_stamps.begin(), m_stamps.end(), 0);
+        m_generation = 1;
+    }
+}
+
+void Screen::reset(int columns)
+{
+    m_columns = std::clamp(columns, 1, kMaxColumns);
+    clear();
 }
 
 void Screen::eraseLine(int line, int fromColumn)
 {
-    if (line < 0 || line >= m_lines) return;
-    for (int x = std::max(0, fromColumn); x < m_columns; ++x) m_cells[line * m_columns + x] = {};
+    if (line < 0 || line >= m_lines || !current(line)) return;
+    Cell *row = m_cells.data() + qsizetype(line) * kMaxColumns;
+    const int from = std::clamp(fromColumn, 0, m_columns);
+    std::fill(row + from, row + m_columns, Cell{});
+    m_cellWrites += m_columns - from;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,7 +97,7 @@ void Terminal::clearScreen()
 
 void Terminal::setColumns(int columns)
 {
-    m_screen = Screen(std::clamp(columns, 1, 255));
+    m_screen.reset(columns);
     m_line = m_column = 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace kpx::console {
@@ -19,9 +21,13 @@ struct Cell {
     friend constexpr bool operator==(Cell, Cell) = default;
 };
 
+// Every change costs at most a line's cells, whatever the screen held before: clearing the
+// screen or changing its width only starts a new generation, and a line is blanked when it is
+// first written in it. A file that clears the screen and writes far down, over and over, so
+// costs time in proportion to its length.
 class Screen {
 public:
-    explicit Screen(int columns = kColumns) : m_columns(columns) {}
+    explicit Screen(int columns = kColumns) : m_columns(std::clamp(columns, 1, kMaxColumns)) {}
 
     int columns() const { return m_columns; }
     // Lines down to the last one that holds a written cell.
@@ -32,11 +38,21 @@ public:
     void set(int column, int line, Cell cell);
     void clear();
     void eraseLine(int line, int fromColumn);
+    // A blank screen `columns` wide (1 to kMaxColumns).
+    void reset(int columns);
+
+    // The cells written so far, blanks included: the work the screen has cost.
+    qint64 cellWrites() const { return m_cellWrites; }
 
 private:
+    bool current(int line) const { return line < m_stamps.size() && m_stamps[line] == m_generation; }
+
     int m_columns;
     int m_lines = 0;
-    QList<Cell> m_cells;   // m_lines * m_columns
+    quint32 m_generation = 1;
+    qint64 m_cellWrites = 0;
+    QList<Cell> m_cells;       // kMaxColumns a line, for every line ever written
+    QList<quint32> m_stamps;   // the generation each line was last blanked in
 };
 
 // The state of a text-mode terminal while a file is read: where the next character goes and

@@ -12,6 +12,7 @@ inline constexpr int kCellWidth = 8;    // pixels of one character cell, as on a
 inline constexpr int kCellHeight = 16;
 inline constexpr int kColumns = 80;     // a text screen's width
 inline constexpr int kMaxLines = 1000;  // a file that moves further down is cut here
+inline constexpr int kMaxColumns = 255; // the widest screen a file may ask for (BASIC WIDTH)
 
 // The ANSI colour index (red-green-blue order, as in SGR 30-37) to the console colour number
 // (blue-green-red order); the table is its own inverse.

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <time.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -23,6 +25,38 @@ int hex_digit(std::uint8_t c)
     return -1;
 }
 
+// The reader's eye on the clock and on the Cancel button: looked at once every kCheckEvery
+// bytes of the file, so it costs nothing a byte.
+class Watch {
+public:
+    explicit Watch(const std::atomic<bool> *cancel = nullptr) : m_cancel(cancel), m_start(thread_cpu_ms()) {}
+
+    // True when the read must stop at `position` of the file (then `reason` says why).
+    bool stopAt(qsizetype position)
+    {
+        if (position < m_next) return false;
+        m_next = position + kCheckEvery;
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) m_reason = ReadStop::Cancelled;
+        else if (thread_cpu_ms() - m_start > kConsoleReadCpuMs) m_reason = ReadStop::TooSlow;
+        return m_reason != ReadStop::None;
+    }
+    ReadStop reason() const { return m_reason; }
+
+private:
+    static constexpr qsizetype kCheckEvery = 16 * 1024;
+    static qint64 thread_cpu_ms()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+
+    const std::atomic<bool> *m_cancel;
+    qint64 m_start;
+    qsizetype m_next = kCheckEvery;
+    ReadStop m_reason = ReadStop::None;
+};
+
 // The C0 controls a DOS console acts on; every other byte is a glyph.
 void text(Terminal &t, std::uint8_t c)
 {
@@ -41,12 +75,13 @@ void text(Terminal &t, std::uint8_t c)
 
 class AnsiReader {
 public:
-    explicit AnsiReader(bool pcbCodes) : m_pcbCodes(pcbCodes) {}
+    AnsiReader(bool pcbCodes, Watch &watch) : m_pcbCodes(pcbCodes), m_watch(watch) {}
 
     Screen read(QByteArrayView bytes)
     {
         const qsizetype n = bytes.size();
         for (qsizetype i = 0; i < n; ++i) {
+            if (m_watch.stopAt(i)) break;
             const std::uint8_t c = std::uint8_t(bytes[i]);
             switch (m_state) {
             case State::Text:
@@ -160,6 +195,7 @@ private:
 
     Terminal m_t;
     bool m_pcbCodes;
+    Watch &m_watch;
     State m_state = State::Text;
     int m_params[kMaxParams] = {};
     int m_count = 0;
@@ -173,13 +209,14 @@ private:
 
 class BasicLine {
 public:
-    BasicLine(QByteArrayView line, Terminal &t) : m_s(line), m_t(t) {}
+    // `at`: where the line starts in the file.
+    BasicLine(QByteArrayView line, qsizetype at, Terminal &t, Watch &watch) : m_s(line), m_at(at), m_t(t), m_watch(watch) {}
 
     void run()
     {
         skipSpaces();
         while (m_p < m_s.size() && isDigit(peek())) ++m_p;   // a line number
-        while (m_p < m_s.size()) {
+        while (m_p < m_s.size() && !m_watch.stopAt(m_at + m_p)) {
             statement();
             skipToStatementEnd();
             if (m_p < m_s.size()) ++m_p;   // the ':'
@@ -347,8 +384,10 @@ private:
     }
 
     QByteArrayView m_s;
+    qsizetype m_at;
     qsizetype m_p = 0;
     Terminal &m_t;
+    Watch &m_watch;
 };
 
 } // namespace
@@ -362,39 +401,62 @@ std::optional<FileKind> file_kind_for(const QString &fileName)
     return std::nullopt;
 }
 
-Screen read_ansi(QByteArrayView bytes)
-{
-    return AnsiReader(false).read(bytes);
-}
+namespace {
 
-Screen read_pcboard(QByteArrayView bytes)
-{
-    return AnsiReader(true).read(bytes);
-}
-
-Screen read_basic(QByteArrayView bytes)
+Screen run_basic(QByteArrayView bytes, Watch &watch)
 {
     Terminal t;
     qsizetype start = 0;
-    while (start < bytes.size()) {
+    while (start < bytes.size() && !watch.stopAt(start)) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0) end = bytes.size();
         QByteArrayView line = bytes.sliced(start, end - start);
         if (line.endsWith('\r')) line.chop(1);
-        BasicLine(line, t).run();
+        BasicLine(line, start, t, watch).run();
         start = end + 1;
     }
     return t.takeScreen();
 }
 
-Screen read_console_file(QByteArrayView bytes, FileKind kind)
+Screen read_with(QByteArrayView bytes, FileKind kind, Watch &watch)
 {
     switch (kind) {
-    case FileKind::Ansi: return read_ansi(bytes);
-    case FileKind::PCBoard: return read_pcboard(bytes);
-    case FileKind::Basic: return read_basic(bytes);
+    case FileKind::Ansi: return AnsiReader(false, watch).read(bytes);
+    case FileKind::PCBoard: return AnsiReader(true, watch).read(bytes);
+    case FileKind::Basic: return run_basic(bytes, watch);
     }
     return Screen();
+}
+
+} // namespace
+
+Screen read_ansi(QByteArrayView bytes)
+{
+    return read_console_file(bytes, FileKind::Ansi);
+}
+
+Screen read_pcboard(QByteArrayView bytes)
+{
+    return read_console_file(bytes, FileKind::PCBoard);
+}
+
+Screen read_basic(QByteArrayView bytes)
+{
+    return read_console_file(bytes, FileKind::Basic);
+}
+
+Screen read_console_file(QByteArrayView bytes, FileKind kind)
+{
+    Watch unwatched;
+    return read_with(bytes, kind, unwatched);
+}
+
+ConsoleRead read_console_file(QByteArrayView bytes, FileKind kind, const std::atomic<bool> *cancel)
+{
+    Watch watch(cancel);
+    ConsoleRead read{read_with(bytes, kind, watch)};
+    read.stop = watch.reason();
+    return read;
 }
 
 } // namespace kpx::console

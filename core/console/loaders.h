@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace kpx::console {
@@ -35,5 +36,18 @@ Screen read_console_file(QByteArrayView bytes, FileKind kind);
 
 // A file larger than this is not a console screen; the preview refuses it.
 inline constexpr qint64 kMaxConsoleFileSize = 4 * 1024 * 1024;
+// The processor time a read may take, as a picture's decode may: a file of kMaxConsoleFileSize
+// takes a fraction of it, since every byte costs at most one line's cells.
+inline constexpr int kConsoleReadCpuMs = 2000;
+
+// Why a read stopped before the end of the file.
+enum class ReadStop { None, Cancelled, TooSlow };
+struct ConsoleRead {
+    Screen screen;
+    ReadStop stop = ReadStop::None;
+};
+// read_console_file for a thread of its own: it looks at `*cancel` (when given) and at the
+// processor time it has taken every few thousand bytes, and stops when either says so.
+ConsoleRead read_console_file(QByteArrayView bytes, FileKind kind, const std::atomic<bool> *cancel);
 
 } // namespace kpx::console

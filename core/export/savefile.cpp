@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,6 +81,15 @@ bool write_all(int fd, const QByteArray &bytes, int &error)
         left -= n;
     }
     return true;
+}
+
+// A file size limit (ulimit -f) makes a write fail with "File too large" rather than end
+// the process before it can remove its temporary file and say why.
+// A handler someone else set is left in place.
+void keep_going_past_size_limit()
+{
+    struct sigaction action {};
+    if (::sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // A device or pipe has no contents to protect, and replacing it by renaming a temporary file
@@ -294,11 +304,7 @@ std::optional<QByteArray> identity_of(const QString &path)
 // The write itself: empty, or the system's reason.
 static QString write_whole(const QString &path, const QByteArray &bytes, LeftoverScan scan)
 {
-    // A file size limit (ulimit -f) makes a write fail with "File too large" rather than end
-    // the process before it can remove its temporary file and say why.
-    // A handler someone else set is left in place.
-    struct sigaction action {};
-    if (::sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+    keep_going_past_size_limit();
     QByteArray target = QFile::encodeName(path);
     int error = 0;
     if (!resolve_links(target, error)) return reason(error);
@@ -351,6 +357,30 @@ static QString write_whole(const QString &path, const QByteArray &bytes, Leftove
     return {};
 }
 
+static QString write_descriptor(int fd, const QByteArray &bytes)
+{
+    keep_going_past_size_limit();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return reason(errno);
+    // Where a regular file's new bytes begin: its end when it appends, else the position.
+    off_t start = -1;
+    if (S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        start = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+        struct rlimit limit;
+        if (start >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            && rlim_t(start) + rlim_t(bytes.size()) > limit.rlim_cur)
+            return reason(EFBIG);
+    }
+    int error = 0;
+    if (write_all(fd, bytes, error)) return {};
+    // A file that only grew by this write loses the part that was written; bytes written
+    // over old contents cannot be taken back, and stay.
+    if (start >= 0 && start >= st.st_size && ::ftruncate(fd, start) == 0 && !(::fcntl(fd, F_GETFL) & O_APPEND))
+        ::lseek(fd, start, SEEK_SET);
+    return reason(error);
+}
+
 void remove_abandoned_temporaries(const QStringList &written)
 {
     QList<QByteArray> targets;
@@ -382,6 +412,14 @@ static QString write_whole(const QString &path, const QByteArray &bytes, Leftove
         return why;
     }
     if (!file.commit()) return file.errorString();
+    return {};
+}
+
+static QString write_descriptor(int fd, const QByteArray &bytes)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
     return {};
 }
 
@@ -423,6 +461,13 @@ Status save_bytes(const QString &path, const QByteArray &bytes, LeftoverScan sca
     const QString reason = write_whole(path, bytes, scan);
     if (reason.isEmpty()) return {};
     return Error{ErrorKind::WriteFile, path, reason};
+}
+
+Status write_to_descriptor(int fd, const QString &name, const QByteArray &bytes)
+{
+    const QString reason = write_descriptor(fd, bytes);
+    if (reason.isEmpty()) return {};
+    return Error{ErrorKind::WriteFile, name, reason};
 }
 
 } // namespace kpx

@@ -33,6 +33,12 @@ enum class LeftoverScan { AfterWrite, Deferred };
 // unwritten for five minutes, as save_bytes does after each write), reading each folder once.
 void remove_abandoned_temporaries(const QStringList &written);
 
+// Writes `bytes` to a descriptor the process was given (standard output), named `name` in an
+// error. Such a target cannot be replaced by renaming; where it is a regular file, a write that
+// would pass the file-size limit (ulimit -f) writes nothing and fails with "File too large", and
+// a write that fails part way takes back what it added to the end of the file.
+[[nodiscard]] Status write_to_descriptor(int fd, const QString &name, const QByteArray &bytes);
+
 // True when `a` and `b` name the same existing file (same device and inode, following
 // symbolic links); false when either does not exist.
 bool same_file(const QString &a, const QString &b);

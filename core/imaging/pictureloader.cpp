@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/imaging/pictureloader.h"
 
+#include "core/canvas/canvas.h"
 #include "core/console/screenpicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/install/programfiles.h"
@@ -14,12 +15,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -98,6 +101,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pair[1], reader::kSocketFd);
         for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        // Nothing else this process has open, close-on-exec or not (kpx-read closes them too).
+        posix_spawn_file_actions_addclosefrom_np(&actions, reader::kSocketFd + 1);
         const QByteArray program = QFile::encodeName(picture_reader());
         char *argv[] = {const_cast<char *>(program.constData()), nullptr};
         const std::vector<QByteArray> environment = reader_environment();
@@ -247,8 +252,23 @@ QString reply_failure(const reader::Reply &reply, const QByteArray &message)
 {
     switch (reply.outcome) {
     case reader::Outcome::Refused: return QString::fromUtf8(message);
-    case reader::Outcome::TooSlow: return QStringLiteral("The picture takes too long to decode (over %1 seconds).").arg(reader::kCpuSeconds);
+    case reader::Outcome::TooSlow:
+        return QStringLiteral("The picture takes too long to decode (over %1 seconds of processor time).")
+            .arg(reader::kCpuMilliseconds / 1000.0, 0, 'f', 1);
+    case reader::Outcome::TooBusy:
+        return QStringLiteral("The machine was too busy to decode the picture within %1 seconds.").arg(reader::kWallSeconds);
     case reader::Outcome::NoMemory: return QStringLiteral("The picture needs more memory than a picture may take.");
+    case reader::Outcome::EndedFromOutside:
+        return QStringLiteral("The picture reader was ended from outside (signal %1, %2) while it read this file.")
+            .arg(reply.detail)
+            .arg(QString::fromLocal8Bit(strsignal(int(reply.detail))));
+    case reader::Outcome::NoDescriptors: {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        return QStringLiteral("The picture reader ran out of file descriptors (%1; at most %2 may be open).")
+            .arg(QString::fromLocal8Bit(std::strerror(reply.detail ? int(reply.detail) : EMFILE)))
+            .arg(qulonglong(files.rlim_cur));
+    }
     default:
         return reply.detail ? QStringLiteral("The picture reader stopped on this file (signal %1): it is damaged.").arg(reply.detail)
                             : QStringLiteral("The picture reader stopped on this file: it is damaged.");
@@ -258,7 +278,8 @@ QString reply_failure(const reader::Reply &reply, const QByteArray &message)
 // Reads one reply: the picture, or the reason there is none.
 LoadedPicture read_reply(Reader &reader, const std::atomic<bool> *cancel, Reader::Got &got)
 {
-    const auto deadline = steady_clock::now() + seconds(reader::kWallSeconds + 5);
+    // kpx-read answers within its backstop, after a decoding process's start at worst.
+    const auto deadline = steady_clock::now() + seconds(2 * reader::kWallSeconds + 10);
     reader::Reply reply;
     got = reader.receive(&reply, sizeof reply, deadline, cancel);
     if (got != Reader::Got::All) return QImage();
@@ -300,7 +321,9 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     switch (got) {
     case Reader::Got::All: pool().give_back(std::move(reader)); return picture;
     case Reader::Got::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
-    case Reader::Got::TimedOut: return failure(QStringLiteral("The picture takes too long to decode."));
+    case Reader::Got::TimedOut:
+        return failure(QStringLiteral("The picture reader did not answer within %1 seconds: the machine is too busy.")
+                           .arg(2 * reader::kWallSeconds + 10));
     case Reader::Got::Broken: break;
     }
     return failure(QStringLiteral("The picture reader stopped unexpectedly on this file."));
@@ -311,17 +334,34 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
 // picture decoder. They come back as the 78 x 46 picture they show (core/console/screenpicture.h),
 // which fits the canvas as it is. Their reader is this program's own bounded parser, run here.
 
-LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind)
+// Its limits are a picture's: the file's size, the processor time of the read (every byte
+// costs at most a line's cells), and the memory, which the size and the screen's bounds keep
+// far inside the picture budget.
+static_assert(console::kMaxConsoleFileSize + qint64(console::kMaxLines) * console::kMaxColumns * sizeof(console::Cell)
+                      + qint64(Canvas::ExportWidth) * Canvas::ExportHeight * 4
+                  <= kPictureByteBudget,
+              "a console screen is read within the picture budget");
+
+LoadedPicture console_screen_picture(const QByteArray &bytes, qint64 size, console::FileKind kind,
+                                     const std::atomic<bool> *cancel)
 {
     if (size == 0) return failure(QStringLiteral("The file is empty."));
     if (size > console::kMaxConsoleFileSize) return failure(QStringLiteral("The file is too large for a console screen."));
-    return console::read_console_picture(bytes, kind);
+    const console::ConsoleRead read = console::read_console_file(bytes, kind, cancel);
+    switch (read.stop) {
+    case console::ReadStop::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
+    case console::ReadStop::TooSlow:
+        return failure(QStringLiteral("The console screen takes too long to read (over %1 seconds).")
+                           .arg(console::kConsoleReadCpuMs / 1000));
+    case console::ReadStop::None: break;
+    }
+    return console::screen_picture(read.screen);
 }
 
 // The screen in the open regular file `fd`.
-LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
+LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind, const std::atomic<bool> *cancel)
 {
-    if (size > console::kMaxConsoleFileSize) return console_screen_picture({}, size, kind);
+    if (size > console::kMaxConsoleFileSize) return console_screen_picture({}, size, kind, cancel);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -332,7 +372,7 @@ LoadedPicture load_console_screen(int fd, qint64 size, console::FileKind kind)
         done += n;
     }
     bytes.truncate(done);
-    return console_screen_picture(bytes, bytes.size(), kind);
+    return console_screen_picture(bytes, bytes.size(), kind, cancel);
 }
 
 } // namespace
@@ -369,7 +409,7 @@ static LoadedPicture load_file(const QString &path, Placement placement, const s
     if (S_ISDIR(st.st_mode)) return failure(QStringLiteral("This is a folder, not a picture file."));
     if (!S_ISREG(st.st_mode)) return failure(QStringLiteral("This is not a regular file."));
     if (const std::optional<console::FileKind> kind = console::file_kind_for(path))
-        return load_console_screen(file.fd, st.st_size, *kind);
+        return load_console_screen(file.fd, st.st_size, *kind, cancel);
     if (st.st_size == 0) return failure(QStringLiteral("The file is empty."));
     return read_in_reader(file.fd, QFileInfo(path).suffix(), placement, cancel);
 }
@@ -388,7 +428,7 @@ LoadedPicture load_picture_data(const QByteArray &data, const QString &hint, Pla
 {
     if (const std::optional<console::FileKind> kind =
             console::file_kind_for(hint.contains(QLatin1Char('.')) ? hint : QStringLiteral("x.") + hint))
-        return console_screen_picture(data, data.size(), *kind);
+        return console_screen_picture(data, data.size(), *kind, cancel);
     if (data.isEmpty()) return failure(QStringLiteral("The file is empty."));
     if (data.size() > kPictureByteBudget) return failure(QStringLiteral("The file is too large."));
     // The bytes go to the reader as a file in memory, the same way as a file from the disk.

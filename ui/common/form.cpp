@@ -22,13 +22,18 @@ QWidget *make_control(const FormRow &row, QWidget *parent)
     const QString caption = QString::fromLatin1(row.caption);
     switch (row.kind) {
     case Control::Label: {
+        // Labels show file names and messages as they are: never as markup.
         auto *l = new QLabel(caption, parent);
+        l->setTextFormat(Qt::PlainText);
         if (row.align) l->setAlignment(row.align);
         if (row.flags & WordWrap) l->setWordWrap(true);
         return l;
     }
-    case Control::Picture:
-        return new QLabel(parent);
+    case Control::Picture: {
+        auto *l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);   // a picture box may show why there is no picture
+        return l;
+    }
     case Control::Button: {
         auto *b = new QPushButton(caption, parent);
         if (row.flags & DefaultButton) {

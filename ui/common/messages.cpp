@@ -51,6 +51,7 @@ void show_message(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), breakable_text(text), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("kpxMessage"));
+    box.setTextFormat(Qt::PlainText);
     make_wide_enough(box);
     box.exec();
 }
@@ -65,6 +66,7 @@ bool ask_yes_no(QWidget *parent, const QString &text, QMessageBox::StandardButto
 {
     QMessageBox ask(QMessageBox::Question, QString::fromLatin1(kAppTitle), text, QMessageBox::Yes | QMessageBox::No, parent);
     ask.setObjectName(QStringLiteral("kpxQuestion"));
+    ask.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton) ask.setDefaultButton(defaultButton);
     return ask.exec() == QMessageBox::Yes;
 }
@@ -76,6 +78,7 @@ ReduceChoice ask_reduce_first(QWidget *parent, int pixels)
                         .arg(pixels),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("kpxReduceFirst"));
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QStringLiteral("Resample reduces it to the 16 console colours (\"Paired cells\" suits the "
                                           "23-line exports). Exported as it is, each such pixel shows in the colour "
                                           "before it, and the 23-line ANSI and PCBoard exports stop at the first one."));
@@ -100,6 +103,7 @@ UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle)
                     breakable_text(QStringLiteral("The picture %1 has changes that are not saved. Save them first?").arg(fileTitle)),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("kpxUnsaved"));
+    box.setTextFormat(Qt::PlainText);
     QPushButton *save = box.addButton(QStringLiteral("&Save As..."), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);

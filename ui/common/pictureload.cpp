@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -35,20 +36,23 @@ void wait_for(const std::atomic<bool> &done, QEventLoop::ProcessEventsFlags flag
 
 } // namespace
 
-LoadedPicture load_in_background(QWidget *parent, const QString &name,
-                                 const std::function<LoadedPicture(const std::atomic<bool> *cancel)> &load)
+void run_in_background(QWidget *parent, const QString &name, const std::function<void(const std::atomic<bool> *cancel)> &work)
 {
     std::atomic<bool> cancel{false}, done{false};
-    LoadedPicture result = QImage();
     std::thread worker([&] {
-        result = load(&cancel);
+        work(&cancel);
         done = true;
     });
     QApplication::setOverrideCursor(Qt::BusyCursor);
     wait_for(done, QEventLoop::ExcludeUserInputEvents, kQuietMs);
     if (!done) {
-        QProgressDialog progress(QStringLiteral("Loading %1...").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
+        QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 0, parent);
         progress.setObjectName(QStringLiteral("dlgLoading"));
+        // The name is shown as it is, whatever it holds.
+        auto *label = new QLabel(QStringLiteral("Loading %1...").arg(name));
+        label->setObjectName(QStringLiteral("lblLoading"));
+        label->setTextFormat(Qt::PlainText);
+        progress.setLabel(label);
         progress.setWindowTitle(QStringLiteral("KPX"));
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);
@@ -58,6 +62,13 @@ LoadedPicture load_in_background(QWidget *parent, const QString &name,
     }
     worker.join();
     QApplication::restoreOverrideCursor();
+}
+
+LoadedPicture load_in_background(QWidget *parent, const QString &name,
+                                 const std::function<LoadedPicture(const std::atomic<bool> *cancel)> &load)
+{
+    LoadedPicture result = QImage();
+    run_in_background(parent, name, [&](const std::atomic<bool> *cancel) { result = load(cancel); });
     return result;
 }
 

@@ -22,6 +22,9 @@ namespace kpx {
 // the result is kLoadCancelled.
 LoadedPicture load_in_background(QWidget *parent, const QString &name,
                                  const std::function<LoadedPicture(const std::atomic<bool> *cancel)> &load);
+// The same for any reading work: `work` runs on a thread of its own and sees `*cancel` set when
+// the user cancels; this returns once it has ended.
+void run_in_background(QWidget *parent, const QString &name, const std::function<void(const std::atomic<bool> *cancel)> &work);
 
 // load_picture in the background.
 LoadedPicture load_picture_file(QWidget *parent, const QString &path, Placement placement);

@@ -7,6 +7,7 @@
 #include "core/console/loaders.h"
 #include "ui/common/helpwindow.h"
 #include "ui/common/look.h"
+#include "ui/common/pictureload.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -54,6 +55,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(i + 1); });
 
     m_info = new QLabel;
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setObjectName(QStringLiteral("lblInfo"));
     auto *help = new QPushButton(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("cmdHelp"));
@@ -83,34 +85,72 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
     else QWidget::keyPressEvent(e);
 }
 
-Status PreviewWindow::openFile(const QString &path)
+namespace {
+
+struct ReadScreen {
+    console::Screen screen;
+    qint64 size = 0;
+    QString failure;        // why the file cannot be shown
+    bool cancelled = false;
+};
+
+// The file's screen, read as the picture loader reads one: off the window's thread, within
+// its size and time limits, stopped by `cancel`.
+ReadScreen read_screen_file(const QString &path, const std::atomic<bool> *cancel)
 {
-    const auto failed = [&path](const QString &reason) { return Error{ErrorKind::ShowScreen, path, reason}; };
+    ReadScreen out;
     // Opened without waiting, so that a FIFO or a device under the name cannot hold up the
     // program, and read only when it is a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) {
+        out.failure = QString::fromLocal8Bit(std::strerror(errno));
+        return out;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
+        out.failure = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        return out;
     }
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failed(f.errorString());
+        out.failure = f.errorString();
+        return out;
     }
-    if (f.size() > console::kMaxConsoleFileSize)
-        return failed(QStringLiteral("the file is too large to be a console screen"));
+    const QString tooLarge = QStringLiteral("the file is too large to be a console screen");
+    if (f.size() > console::kMaxConsoleFileSize) {
+        out.failure = tooLarge;
+        return out;
+    }
     const QByteArray bytes = f.read(console::kMaxConsoleFileSize + 1);
-    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
-    if (bytes.size() > console::kMaxConsoleFileSize)
-        return failed(QStringLiteral("the file is too large to be a console screen"));
+    if (f.error() != QFileDevice::NoError) out.failure = f.errorString();
+    else if (bytes.size() > console::kMaxConsoleFileSize) out.failure = tooLarge;
+    if (!out.failure.isEmpty()) return out;
+    console::ConsoleRead read =
+        console::read_console_file(bytes, console::file_kind_for(path).value_or(console::FileKind::Ansi), cancel);
+    out.size = bytes.size();
+    out.screen = std::move(read.screen);
+    out.cancelled = read.stop == console::ReadStop::Cancelled;
+    if (read.stop == console::ReadStop::TooSlow)
+        out.failure = QStringLiteral("it takes too long to read (over %1 seconds)").arg(console::kConsoleReadCpuMs / 1000);
+    return out;
+}
+
+} // namespace
+
+Status PreviewWindow::openFile(const QString &path)
+{
+    ReadScreen read;
+    run_in_background(this, QFileInfo(path).fileName(),
+                      [&](const std::atomic<bool> *cancel) { read = read_screen_file(path, cancel); });
+    if (read.cancelled) return Error{ErrorKind::Cancelled, path, QString::fromLatin1(kLoadCancelled)};
+    if (!read.failure.isEmpty()) return Error{ErrorKind::ShowScreen, path, read.failure};
 
     m_path = path;
-    m_size = bytes.size();
+    m_size = read.size;
     m_downgrades = -1;
-    m_screen = console::read_console_file(bytes, console::file_kind_for(path).value_or(console::FileKind::Ansi));
+    m_screen = std::move(read.screen);
     setWindowTitle(QStringLiteral("Console Preview - ") + QFileInfo(path).fileName());
     showScreen();
     showInfo();

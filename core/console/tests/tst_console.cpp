@@ -9,6 +9,7 @@
 #include "core/imaging/pictureloader.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kpx;
@@ -108,6 +109,9 @@ private slots:
     void foreignAndTruncatedInput_data();
     void foreignAndTruncatedInput();
     void randomBytesNeverBreakTheReaders();
+    void clearAndRedrawStorms_data();
+    void clearAndRedrawStorms();
+    void cancelStopsARead();
     void psfFontByUnicodeTable();
     void systemFontKeepsBlocksExact();
 };
@@ -429,6 +433,67 @@ void TestConsole::randomBytesNeverBreakTheReaders()
     const Screen tall = read_ansi(QByteArray("x\r\n").repeated(5000));
     QCOMPARE(tall.lines(), kMaxLines);
     QCOMPARE(tall.at(0, kMaxLines - 1).ch, std::uint8_t('x'));
+}
+
+// Files that clear the screen (or change its width) and write far down, over and over, up to
+// the size a console screen may have: every byte costs at most a line's cells, as few as a
+// plain file's, and the screen is the one the last round leaves.
+void TestConsole::clearAndRedrawStorms_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("round");
+    const int ans = int(FileKind::Ansi), pcb = int(FileKind::PCBoard), bas = int(FileKind::Basic);
+    QTest::newRow("ANSI clear, bottom line") << ans << esc("[2J") + esc("[1000;80Hx");
+    QTest::newRow("ANSI clear, every line") << ans << esc("[2J") + QByteArray("\xdb\n").repeated(kMaxLines);
+    QTest::newRow("ANSI erase line") << ans << esc("[1000;1Hx") + esc("[1000;1H") + esc("[K");
+    QTest::newRow("ANSI clear, lines apart") << ans << esc("[5;1Hab") + esc("[2J") + esc("[3;2Hc");
+    QTest::newRow("PCBoard @CLS@") << pcb << "@CLS@" + esc("[999;40H") + "@X1Ey";
+    QTest::newRow("BASIC CLS, LOCATE") << bas << QByteArray("CLS: LOCATE 1000, 80: PRINT \"z\";\r\n");
+    QTest::newRow("BASIC WIDTH") << bas << QByteArray("WIDTH 255: LOCATE 1000, 255: PRINT \"w\";: WIDTH 80: PRINT 1\r\n");
+    QTest::newRow("BASIC on one line") << bas << QByteArray("CLS: LOCATE 999, 9: PRINT \"q\";:");
+}
+
+void TestConsole::clearAndRedrawStorms()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, round);
+    const QByteArray storm = round.repeated(int(kMaxConsoleFileSize / round.size()));
+    const Screen screen = read_console_file(storm, FileKind(kind));
+    const Screen once = read_console_file(round, FileKind(kind));
+    QCOMPARE(screen.columns(), once.columns());
+    QCOMPARE(screen.lines(), once.lines());
+    for (int y = 0; y < kMaxLines; ++y)
+        for (int x = 0; x < screen.columns(); ++x)
+            if (screen.at(x, y) != once.at(x, y)) QFAIL(qPrintable(QStringLiteral("cell %1,%2 differs").arg(x).arg(y)));
+    QVERIFY2(screen.cellWrites() <= qint64(kMaxColumns) * storm.size(),
+             qPrintable(QStringLiteral("%1 cells written for %2 bytes").arg(screen.cellWrites()).arg(storm.size())));
+}
+
+// A read on a thread of its own stops when it is cancelled, from memory and from a file.
+void TestConsole::cancelStopsARead()
+{
+    const QByteArray storm = (esc("[2J") + esc("[1000;80Hx")).repeated(250000);
+    const QByteArray basicStorm = QByteArray("CLS: LOCATE 1000, 80: PRINT \"x\";\r\n").repeated(100000);
+    std::atomic<bool> cancel{true};
+    for (const FileKind kind : {FileKind::Ansi, FileKind::PCBoard, FileKind::Basic}) {
+        const QByteArray &bytes = kind == FileKind::Basic ? basicStorm : storm;
+        const ConsoleRead stopped = read_console_file(bytes, kind, &cancel);
+        QCOMPARE(int(stopped.stop), int(ReadStop::Cancelled));
+        QVERIFY(stopped.screen.cellWrites() < bytes.size() / 10);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("storm.ans"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(storm);
+    file.close();
+    const LoadedPicture picture = load_picture(path, Placement::NaturalSize, &cancel);
+    QVERIFY(picture.cancelled());
+    cancel = false;
+    const ConsoleRead whole = read_console_file(storm, FileKind::Ansi, &cancel);
+    QCOMPARE(int(whole.stop), int(ReadStop::None));
+    QCOMPARE(whole.screen.at(79, kMaxLines - 1).ch, std::uint8_t('x'));
+    QVERIFY(load_picture(path, Placement::NaturalSize, &cancel).ok());
 }
 
 // A PSF 1 font with a Unicode table whose glyphs are not in code page order: each byte gets the

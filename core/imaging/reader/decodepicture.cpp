@@ -3,15 +3,14 @@
 
 #include "core/imaging/fit.h"
 #include "core/imaging/reader/metafilerender.h"
+#include "core/imaging/reader/svgclean.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QXmlStreamReader>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -19,9 +18,6 @@ namespace kpx {
 
 namespace {
 
-// The largest SVG document drawn, as it is in the file and unpacked from an .svgz.
-constexpr qint64 kDrawingFileLimit = 16ll * 1024 * 1024;
-constexpr qint64 kDrawingUnpackedLimit = 16ll * 1024 * 1024;
 // A JPEG larger than this many pixels that is wanted fitted is decoded at an eighth, a quarter
 // or half of its size (libjpeg's scaled decoding), never smaller than four times the fitted
 // size, before it is averaged down.
@@ -255,6 +251,61 @@ bool png_cut_short(QIODevice *device)
 
 bool is_drawing(const QByteArray &format) { return format == "svg" || format == "svgz"; }
 
+// Why drawings are refused; empty while they are drawn.
+QString &drawings_refused()
+{
+    static QString reason;
+    return reason;
+}
+
+// A JPEG file that ends before its end-of-image marker: Qt's reader would give up quietly and
+// leave the rest of the picture grey. The markers and segment lengths are followed (inside the
+// scans, to the next marker), in large blocks, so a photo of megabytes costs a few reads.
+bool jpeg_cut_short(QIODevice *device)
+{
+    if (!device || device->isSequential()) return false;
+    const qint64 start = device->pos(), size = device->size() - start;
+    if (!peek_at(device, start, 0, 2).startsWith("\xFF\xD8")) return false;
+    constexpr qint64 kBlock = 256 * 1024;
+    QByteArray block;
+    qint64 blockAt = 0;
+    const auto load = [&](qint64 at) {
+        if (at < blockAt || at >= blockAt + block.size()) {
+            blockAt = at;
+            block = peek_at(device, start, at, kBlock);
+        }
+        return at - blockAt < block.size();
+    };
+    const auto byte_at = [&](qint64 at) { return at < size && load(at) ? int(uchar(block[at - blockAt])) : -1; };
+    bool inScan = false;
+    for (qint64 at = 2; at < size;) {
+        if (!load(at)) return true;
+        if (uchar(block[at - blockAt]) != 0xFF) {
+            if (!inScan) return false;   // no marker where one is due: damaged, the decoder says how
+            const char *from = block.constData() + (at - blockAt);
+            const void *next = std::memchr(from, 0xFF, std::size_t(block.size() - (at - blockAt)));
+            at = next ? at + (static_cast<const char *>(next) - from) : blockAt + block.size();
+            continue;
+        }
+        const int marker = byte_at(at + 1);
+        if (marker < 0) return true;
+        if (marker == 0xFF) {   // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) return false;   // end of image
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;                        // stuffed byte, restart marker, markers without a segment
+            continue;
+        }
+        const int high = byte_at(at + 2), low = byte_at(at + 3);
+        if (high < 0 || low < 0) return true;
+        at += 2 + (high << 8 | low);
+        inScan = marker == 0xDA;
+    }
+    return true;
+}
+
 // A JPEG wanted fitted and larger than kScaledDecodePixels: the size libjpeg decodes it at,
 // or an invalid size when it is read whole.
 QSize scaled_decode_size(QSize size)
@@ -283,7 +334,8 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
         reader.jumpToImage(index);
         size = realSize;
     } else if ((reader.format() == "bmp" && bitmap_cut_short(reader.device()))
-               || (reader.format() == "png" && png_cut_short(reader.device()))) {
+               || (reader.format() == "png" && png_cut_short(reader.device()))
+               || ((reader.format() == "jpeg" || reader.format() == "jpg") && jpeg_cut_short(reader.device()))) {
         return failure(QStringLiteral("The picture is cut short: the file ends before its last row."));
     }
     if (!size.isValid()) size = reader.size();
@@ -324,23 +376,15 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
     return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
-// SVG: read whole (unpacked first when compressed, within a limit), its references to other
-// files taken out, then drawn by Qt's reader from memory.
+// SVG: read whole, cleaned (see svgclean.h), then drawn by Qt's reader from memory.
 LoadedPicture decode_drawing(QIODevice &device, Placement placement)
 {
+    if (!drawings_refused().isEmpty()) return failure(drawings_refused());
     device.seek(0);
-    if (device.size() > kDrawingFileLimit) return failure(QStringLiteral("The drawing is too large."));
-    QByteArray document = device.readAll();
-    if (document.startsWith("\x1f\x8b")) {
-        bool tooLarge = false;
-        document = gunzip_bounded(document, kDrawingUnpackedLimit, &tooLarge);
-        if (document.isEmpty())
-            return failure(tooLarge ? QStringLiteral("The compressed drawing is too large once unpacked.")
-                                    : QStringLiteral("The compressed drawing is damaged."));
-    }
-    document = without_external_images(document);
-    if (document.isEmpty()) return failure(QStringLiteral("The drawing refers to other files in a way that cannot be read safely."));
-    QBuffer buffer(&document);
+    if (device.size() > kDrawingSizeLimit) return failure(QStringLiteral("The drawing is too large."));
+    CleanDrawing drawing = clean_svg(device.readAll());
+    if (!drawing.ok()) return failure(drawing.refusal);
+    QBuffer buffer(&drawing.svg);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "svg");
     return decode_raster(reader, placement, true);
@@ -409,81 +453,15 @@ LoadedPicture decode_metafile(QIODevice &device, Placement placement)
     return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
 }
 
-bool external_reference(const QXmlStreamAttributes &attributes)
-{
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() != QLatin1String("href")) continue;
-        if (!a.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 } // namespace
+
+void refuse_drawings(const QString &reason) { drawings_refused() = reason; }
 
 qint64 decoded_bytes(qint64 width, qint64 height, QImage::Format format)
 {
     // Every picture ends as 4 bytes a pixel, whatever the decoder's own format takes.
     const qint64 bits = std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
     return width * height * ((bits + 7) / 8);
-}
-
-QByteArray without_external_images(const QByteArray &svg)
-{
-    const QString text = QString::fromUtf8(svg);
-    QXmlStreamReader xml(text);
-    QList<std::pair<qint64, qint64>> cuts;   // character ranges of the elements taken out
-    qint64 before = 0, cutStart = 0;
-    int depth = 0;   // inside an element being taken out
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (depth > 0) ++depth;
-            else if (xml.name() == QLatin1String("image") && external_reference(xml.attributes())) {
-                depth = 1;
-                cutStart = before;
-            }
-        } else if (token == QXmlStreamReader::EndElement && depth > 0 && --depth == 0) {
-            cuts.append({cutStart, xml.characterOffset()});
-        }
-        before = xml.characterOffset();
-    }
-    if (cuts.isEmpty()) return svg;   // nothing refers outside (a broken document fails later)
-    // Elements that came out of the document's own entities cannot be cut out by place.
-    if (xml.hasError() || depth > 0 || !xml.entityDeclarations().isEmpty()) return {};
-    QString kept;
-    qint64 from = 0;
-    for (const auto &[start, end] : cuts) {
-        kept += QStringView(text).mid(from, start - from);
-        from = end;
-    }
-    kept += QStringView(text).mid(from);
-    return kept.toUtf8();
-}
-
-QByteArray gunzip_bounded(const QByteArray &packed, qint64 limit, bool *tooLarge)
-{
-    *tooLarge = false;
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    QByteArray out;
-    char chunk[65536];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(chunk);
-        z.avail_out = sizeof chunk;
-        status = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof chunk) - z.avail_out;
-        if (out.size() + produced > limit) {
-            *tooLarge = true;
-            break;
-        }
-        out.append(chunk, qsizetype(produced));
-        if (status == Z_BUF_ERROR && z.avail_in == 0) break;   // the stream ends early
-    }
-    inflateEnd(&z);
-    return status == Z_STREAM_END ? out : QByteArray();
 }
 
 LoadedPicture decode_picture(QIODevice &device, const QByteArray &formatHint, Placement placement)

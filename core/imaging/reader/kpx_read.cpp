@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // kpx-read: decodes the pictures the program and kpx-convert open, one at a time, in a process
-// apart. It starts once per loader: it prepares Qt's image readers, then walls
-// itself in (no network, no file but the libraries, plugins and fonts it needs, see sandbox.h)
-// and waits on its socket (readerprotocol.h). Every further reader a loader wants (a batch
-// runs one per core) is a fork of this one, made on request, so that Qt starts only once. A
-// reader hands its pictures to a decoding process of its own, forked when the first picture
-// comes: that process takes the limits of decoding (two seconds of processor time a picture,
-// 512 MB more memory, no file writing), decodes the open files it is handed one after another
-// and passes the pixels back. Whatever a file does to it ends as one reply; a decoding process
-// that crashed, ran out of time or memory, or was killed is replaced by a fresh one for the next
-// picture, and each one makes way after kPicturesPerDecoder pictures. Fonts are found when a
-// drawing with text first needs them, in the folders the walls leave readable.
+// apart. It starts once per loader: it walls itself off from the network and from what its
+// caller had open, prepares Qt's image readers and waits on its socket (readerprotocol.h).
+// Every further reader a loader wants (a batch runs one per core) is a fork of this one, made
+// on request, so that Qt starts only once. A reader hands its pictures to a decoding process of
+// its own, started when the first picture comes and walled in before it sees one (sandbox.h: no
+// file system but the libraries, plugins and fonts, no network, no other process, a system-call
+// allowlist, 512 MB more memory): it decodes the open files it is handed one after another and
+// passes the pixels back. The reader watches each picture's processor time (two seconds) and
+// ends a decode that takes more; wall time only ends a decode the machine is too busy to finish.
+// Whatever a file does to the decoding process ends as one reply; one that crashed, ran out of
+// time or memory, was killed, or has more threads after a picture than before is replaced by a
+// fresh one for the next picture, and each one makes way after kPicturesPerDecoder pictures.
 #include "core/imaging/reader/decodepicture.h"
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/imaging/reader/sandbox.h"
@@ -21,17 +22,22 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <cstring>
+#include <latch>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,31 +61,74 @@ bool write_all(int fd, const void *data, std::size_t size)
     return true;
 }
 
-// Reads exactly `size` bytes of the decoding process's reply within `timeLeftMs` (milliseconds of poll
-// time left, shrinking). Gives up as soon as the loader's end of `socketFd` closes (a load
-// cancelled, the program gone), and then sets `loaderGone`.
-bool read_all(int fd, void *data, std::size_t size, int &timeLeftMs, int socketFd, bool &loaderGone)
+// How long a picture has been decoding: the decoding process's processor time since the
+// picture was passed on (all its threads), and the wall time as a backstop.
+class Watch {
+public:
+    enum class Verdict { Running, TooSlow, TooBusy };
+
+    explicit Watch(pid_t pid) : m_wallStart(std::chrono::steady_clock::now())
+    {
+        m_hasClock = clock_getcpuclockid(pid, &m_clock) == 0;
+        m_cpuStart = cpu_ns();
+    }
+
+    // The verdict now, and in `waitMs` how long to wait before asking again: short enough that
+    // no decode runs more than a few milliseconds past its allowance, whatever its threads do.
+    Verdict check(int &waitMs)
+    {
+        using namespace std::chrono;
+        const long long cpuLeftMs = kCpuMilliseconds - (cpu_ns() - m_cpuStart) / 1000000;
+        const long long wallLeftMs = kWallSeconds * 1000ll - duration_cast<milliseconds>(steady_clock::now() - m_wallStart).count();
+        if (cpuLeftMs <= 0) return Verdict::TooSlow;
+        if (wallLeftMs <= 0) return Verdict::TooBusy;
+        static const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+        waitMs = int(std::clamp<long long>(std::min(cpuLeftMs / cores, wallLeftMs), 1, 100));
+        return Verdict::Running;
+    }
+
+private:
+    long long cpu_ns() const
+    {
+        timespec ts{};
+        if (!m_hasClock || clock_gettime(m_clock, &ts) != 0) return 0;
+        return ts.tv_sec * 1000000000ll + ts.tv_nsec;
+    }
+
+    std::chrono::steady_clock::time_point m_wallStart;
+    clockid_t m_clock{};
+    bool m_hasClock = false;
+    long long m_cpuStart = 0;
+};
+
+// Why reading a reply stopped short.
+enum class Stop { None, Broken, LoaderGone, TooSlow, TooBusy };
+
+// Reads exactly `size` bytes of the decoding process's reply while `watch` allows. Gives up as
+// soon as the loader's end of `socketFd` closes (a load cancelled, the program gone).
+Stop read_all(int fd, void *data, std::size_t size, Watch &watch, int socketFd)
 {
     char *p = static_cast<char *>(data);
     while (size > 0) {
-        pollfd pfds[2] = {{fd, POLLIN, 0}, {socketFd, POLLRDHUP, 0}};
-        const auto before = std::chrono::steady_clock::now();
-        const int ready = poll(pfds, 2, timeLeftMs);
-        timeLeftMs -= int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
-        if (ready < 0 && errno == EINTR) continue;
-        if (pfds[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
-            loaderGone = true;
-            return false;
+        int waitMs = 0;
+        switch (watch.check(waitMs)) {
+        case Watch::Verdict::TooSlow: return Stop::TooSlow;
+        case Watch::Verdict::TooBusy: return Stop::TooBusy;
+        case Watch::Verdict::Running: break;
         }
-        if (ready <= 0 || timeLeftMs < 0) return false;
+        pollfd pfds[2] = {{fd, POLLIN, 0}, {socketFd, POLLRDHUP, 0}};
+        const int ready = poll(pfds, 2, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (pfds[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) return Stop::LoaderGone;
+        if (ready < 0) return Stop::Broken;
         if (pfds[0].revents == 0) continue;
         const ssize_t n = ::read(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return Stop::Broken;
         p += n;
         size -= std::size_t(n);
     }
-    return true;
+    return Stop::None;
 }
 
 bool send_reply(int fd, Reply reply, const QByteArray &message, const char *pixels)
@@ -105,8 +154,9 @@ void out_of_memory()
 }
 
 // Waits for the next request; false when the other end has gone. `fileFd` is the file passed
-// with it, -1 if none.
-bool receive(int socketFd, Request &request, int &fileFd)
+// with it, -1 if none; `truncated` is set when a file was passed but could not be taken (no
+// descriptor left).
+bool receive(int socketFd, Request &request, int &fileFd, bool *truncated = nullptr)
 {
     char control[CMSG_SPACE(sizeof(int))] = {};
     iovec iov{&request, sizeof request};
@@ -120,6 +170,7 @@ bool receive(int socketFd, Request &request, int &fileFd)
     fileFd = -1;
     for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fileFd, CMSG_DATA(c), sizeof fileFd);
+    if (truncated) *truncated = (msg.msg_flags & MSG_CTRUNC) != 0;
     return true;
 }
 
@@ -152,138 +203,40 @@ void decode_and_reply(int fileFd, const Request &request, int out, bool last)
     }
 }
 
-// The decoding process: takes the pictures kpx-read passes on, one at a time, each with its own
-// share of processor time and wall time, until kpx-read goes or it has decoded its share.
-// It keeps its heap and the pages it has touched from one picture to the next, which is
-// what makes a batch fast: a fresh process pays a fault for every page it touches.
-[[noreturn]] void decoder_main(int channel, long long addressSpace)
+// The byte a decoding process sends once its walls stand and its threads are started.
+constexpr char kReady = 'R';
+
+// The decoding process, walled in: takes the pictures kpx-read passes on, one at a time, until
+// kpx-read goes or it has decoded its share. It keeps its heap and the pages it has touched
+// from one picture to the next, which is what makes a batch fast: a fresh process pays a fault
+// for every page it touches.
+[[noreturn]] void decoder_main(int channel, const Walls &walls)
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    limit_resources(addressSpace, kPicturesPerDecoder);
+    if (!walls.filesWalled())
+        refuse_drawings(QStringLiteral("SVG drawings cannot be read here: the system offers neither Landlock nor user "
+                                       "namespaces, which keep a drawing from reading other files."));
+    // Qt converts and scales large pictures on its thread pool: its threads are started now and
+    // kept, so that a decode that leaves a thread behind stands out (see decode_one).
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    std::latch started(pool->maxThreadCount());   // every thread at once: none is reused
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&started] { started.arrive_and_wait(); });
+    pool->waitForDone(-1);
     g_replyFd = channel;
     std::set_new_handler(out_of_memory);
+    if (!write_all(channel, &kReady, 1)) _exit(0);
     for (int n = 1;; ++n) {
         Request request;
         int fileFd = -1;
         if (!receive(channel, request, fileFd) || fileFd < 0) _exit(0);
-        allow_processor_time();
-        alarm(unsigned(kWallSeconds));
         const bool last = n >= kPicturesPerDecoder;
         decode_and_reply(fileFd, request, channel, last);
-        alarm(0);
         close(fileFd);
         if (last) _exit(0);
     }
 }
 
-// This reader's decoding process, forked when a picture first needs it and replaced when it
-// fails or has done its share. A copy of the reader starts without one.
-struct Decoder {
-    pid_t pid = -1;
-    int channel = -1;   // requests with their files in, replies out
-};
-Decoder g_decoder;
-
-bool start_decoder(int statmFd)
-{
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    const long long addressSpace = address_space(statmFd) + kAddressSpaceBytes;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pair[0]);
-        close(kSocketFd);
-        close(statmFd);
-        decoder_main(pair[1], addressSpace);
-    }
-    close(pair[1]);
-    if (pid < 0) {
-        close(pair[0]);
-        return false;
-    }
-    g_decoder = {pid, pair[0]};
-    return true;
-}
-
-// Ends the decoding process, killing it first unless it is ending on its own, and returns its
-// wait status.
-int end_decoder(bool kill)
-{
-    int status = 0;
-    if (g_decoder.pid > 0) {
-        if (kill) ::kill(g_decoder.pid, SIGKILL);
-        waitpid(g_decoder.pid, &status, 0);
-    }
-    if (g_decoder.channel >= 0) close(g_decoder.channel);
-    g_decoder = {};
-    return status;
-}
-
-// Passes the picture to the decoding process, starting one if need be (and once more if the
-// one there has gone meanwhile).
-bool pass_on(int fileFd, const Request &request, int statmFd)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (g_decoder.pid < 0 && !start_decoder(statmFd)) return false;
-        if (send_request(g_decoder.channel, request, fileFd)) return true;
-        end_decoder(true);
-    }
-    return false;
-}
-
-// Reads the decoding process's reply: header, message and pixels.
-bool read_reply(Reply &got, QByteArray &message, QByteArray &pixels, int &timeLeftMs, int socketFd, bool &gone)
-{
-    const int fd = g_decoder.channel;
-    if (!read_all(fd, &got, sizeof got, timeLeftMs, socketFd, gone) || got.magic != kMagic || got.messageBytes > kMessageLimit)
-        return false;
-    message.resize(qsizetype(got.messageBytes));
-    if (!read_all(fd, message.data(), got.messageBytes, timeLeftMs, socketFd, gone)) return false;
-    if (got.outcome != Outcome::Decoded) return true;
-    const std::uint64_t expected = std::uint64_t(got.width) * got.height * 4;
-    if (got.pixelBytes != expected || expected == 0 || expected > std::uint64_t(kPictureByteBudget)) return false;
-    pixels.resize(qsizetype(expected));
-    return read_all(fd, pixels.data(), expected, timeLeftMs, socketFd, gone);
-}
-
-// In kpx-read: has the decoding process decode one picture and relays its reply to the loader.
-// False when the loader has gone meanwhile.
-bool decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
-{
-    Reply reply;
-    reply.outcome = Outcome::Crashed;
-    if (!pass_on(fileFd, request, statmFd))
-        return send_reply(socketFd, reply, "kpx-read cannot start its decoding process", nullptr);
-    int timeLeftMs = kWallSeconds * 1000 + 1000;
-    bool gone = false;
-    Reply got;
-    QByteArray message, pixels;
-    const bool complete = read_reply(got, message, pixels, timeLeftMs, socketFd, gone);
-    const int status = !complete || got.last ? end_decoder(!complete) : 0;
-    if (gone) return false;
-    if (complete) {
-        got.last = 0;
-        return send_reply(socketFd, got, message, pixels.constData());
-    }
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    reply.detail = std::uint32_t(signal);
-    if (timeLeftMs < 0 || signal == SIGXCPU || signal == SIGALRM) reply.outcome = Outcome::TooSlow;
-    return send_reply(socketFd, reply, {}, nullptr);
-}
-
-// Loads every image plugin once, here rather than in every decoding process. Fonts are left for the
-// drawings that need them: most pictures have no text, and the font folders stay readable.
-void warm_up()
-{
-    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-        QByteArray bytes("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg'/>");
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader(&buffer, format).canRead();
-    }
-}
-
-// The folders kpx-read may still read below once walled in: libraries, Qt's plugins and fonts.
+// The folders a decoding process may still read once walled in: libraries, Qt's plugins and fonts.
 std::vector<std::string> readable_folders()
 {
     QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath), QLibraryInfo::path(QLibraryInfo::LibrariesPath),
@@ -297,6 +250,140 @@ std::vector<std::string> readable_folders()
     std::vector<std::string> out;
     for (const QString &f : folders) out.push_back(QFile::encodeName(f).toStdString());
     return out;
+}
+
+// This reader's decoding process, started when a picture first needs it and replaced when it
+// fails, leaves a thread behind or has done its share. A copy of the reader starts without one.
+struct Decoder {
+    pid_t pid = -1;
+    int channel = -1;   // requests with their files in, replies out
+    int stat = -1;      // its /proc/PID/stat, for its threads
+    int threads = 0;    // its threads when it is waiting for a picture
+};
+Decoder g_decoder;
+
+// Ends the decoding process, killing it first unless it is ending on its own, and returns its
+// wait status.
+int end_decoder(bool kill)
+{
+    int status = 0;
+    if (g_decoder.pid > 0) {
+        if (kill) ::kill(g_decoder.pid, SIGKILL);
+        while (waitpid(g_decoder.pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    for (const int fd : {g_decoder.channel, g_decoder.stat})
+        if (fd >= 0) close(fd);
+    g_decoder = {};
+    return status;
+}
+
+// Starts a decoding process and waits until it is ready; errno tells why not.
+bool start_decoder(int statmFd)
+{
+    static const std::vector<std::string> readable = readable_folders();
+    const long long addressSpace = address_space(statmFd) + kAddressSpaceBytes;
+    int channel = -1;
+    const pid_t pid = start_decoding_process(readable, addressSpace, kCpuMilliseconds / 1000 * kPicturesPerDecoder + 1,
+                                             [](int channel, const Walls &walls) { decoder_main(channel, walls); }, &channel);
+    if (pid < 0) return false;
+    g_decoder.pid = pid;
+    g_decoder.channel = channel;
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    g_decoder.stat = open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    char ready = 0;
+    pollfd pfd{channel, POLLIN, 0};
+    if (poll(&pfd, 1, kWallSeconds * 1000) != 1 || ::read(channel, &ready, 1) != 1 || ready != kReady) {
+        const int saved = errno;
+        end_decoder(true);
+        errno = saved == 0 ? ECHILD : saved;
+        return false;
+    }
+    g_decoder.threads = thread_count(g_decoder.stat);
+    return true;
+}
+
+// Passes the picture to the decoding process, starting one if need be (and once more if the
+// one there has gone meanwhile). errno tells why not.
+bool pass_on(int fileFd, const Request &request, int statmFd)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (g_decoder.pid < 0 && !start_decoder(statmFd)) return false;
+        if (send_request(g_decoder.channel, request, fileFd)) return true;
+        end_decoder(true);
+    }
+    errno = EPIPE;
+    return false;
+}
+
+// Reads the decoding process's reply: header, message and pixels.
+Stop read_reply(Reply &got, QByteArray &message, QByteArray &pixels, Watch &watch, int socketFd)
+{
+    const int fd = g_decoder.channel;
+    if (const Stop s = read_all(fd, &got, sizeof got, watch, socketFd); s != Stop::None) return s;
+    if (got.magic != kMagic || got.messageBytes > kMessageLimit) return Stop::Broken;
+    message.resize(qsizetype(got.messageBytes));
+    if (const Stop s = read_all(fd, message.data(), got.messageBytes, watch, socketFd); s != Stop::None) return s;
+    if (got.outcome != Outcome::Decoded) return Stop::None;
+    const std::uint64_t expected = std::uint64_t(got.width) * got.height * 4;
+    if (got.pixelBytes != expected || expected == 0 || expected > std::uint64_t(kPictureByteBudget)) return Stop::Broken;
+    pixels.resize(qsizetype(expected));
+    return read_all(fd, pixels.data(), expected, watch, socketFd);
+}
+
+// The reply for a decoding process that could not be started (errno tells why).
+Reply cannot_start(QByteArray &message)
+{
+    const int error = errno;
+    Reply reply;
+    reply.outcome = error == EMFILE || error == ENFILE ? Outcome::NoDescriptors : Outcome::Crashed;
+    reply.detail = std::uint32_t(error);
+    message = reply.outcome == Outcome::NoDescriptors ? QByteArray() : QByteArray("kpx-read cannot start its decoding process: ") + std::strerror(error);
+    return reply;
+}
+
+// In kpx-read: has the decoding process decode one picture and relays its reply to the loader.
+// False when the loader has gone meanwhile.
+bool decode_one(int socketFd, int fileFd, const Request &request, int statmFd)
+{
+    if (!pass_on(fileFd, request, statmFd)) {
+        QByteArray message;
+        const Reply reply = cannot_start(message);
+        return send_reply(socketFd, reply, message, nullptr);
+    }
+    Watch watch(g_decoder.pid);
+    Reply got;
+    QByteArray message, pixels;
+    const Stop stop = read_reply(got, message, pixels, watch, socketFd);
+    const bool complete = stop == Stop::None;
+    // A decode that left a thread behind may watch the pictures that follow: the process goes.
+    const bool threadLeft = complete && !got.last && thread_count(g_decoder.stat) > g_decoder.threads;
+    const int status = !complete || got.last || threadLeft ? end_decoder(!complete || threadLeft) : 0;
+    if (stop == Stop::LoaderGone) return false;
+    if (complete) {
+        got.last = 0;
+        return send_reply(socketFd, got, message, pixels.constData());
+    }
+    Reply reply;
+    reply.outcome = Outcome::Crashed;
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    reply.detail = std::uint32_t(signal);
+    if (stop == Stop::TooSlow || signal == SIGXCPU) reply.outcome = Outcome::TooSlow;
+    else if (stop == Stop::TooBusy) reply.outcome = Outcome::TooBusy;
+    else if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+        reply.outcome = Outcome::EndedFromOutside;
+    return send_reply(socketFd, reply, {}, nullptr);
+}
+
+// Loads every image plugin once, here rather than in every decoding process. Fonts are left for the
+// drawings that need them: most pictures have no text, and the font folders stay readable.
+void warm_up()
+{
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        QByteArray bytes("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg'/>");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader(&buffer, format).canRead();
+    }
 }
 
 // The copies of this reader made for other loaders (RequestKind::Copy), reaped as they end.
@@ -322,7 +409,8 @@ bool make_copy(int socketFd)
     dup2(socketFd, kSocketFd);
     close(socketFd);
     g_copies.clear();
-    if (g_decoder.channel >= 0) close(g_decoder.channel);   // the original's, not this copy's
+    for (const int fd : {g_decoder.channel, g_decoder.stat})   // the original's, not this copy's
+        if (fd >= 0) close(fd);
     g_decoder = {};
     return true;
 }
@@ -346,10 +434,13 @@ void serve(int statmFd)
     int fileFd = -1;
     for (;;) {
         wait_for_request();
-        if (!receive(kSocketFd, request, fileFd)) break;
+        bool truncated = false;
+        if (!receive(kSocketFd, request, fileFd, &truncated)) break;
         if (fileFd < 0 || (request.kind != RequestKind::Decode && request.kind != RequestKind::Copy)) {
             if (fileFd >= 0) close(fileFd);
-            if (!send_reply(kSocketFd, Reply{}, "no file was passed", nullptr)) break;
+            Reply reply;
+            if (truncated) reply.outcome = Outcome::NoDescriptors;
+            if (!send_reply(kSocketFd, reply, truncated ? QByteArray() : QByteArray("no file was passed"), nullptr)) break;
             continue;
         }
         if (request.kind == RequestKind::Copy) {
@@ -368,15 +459,21 @@ void serve(int statmFd)
 
 int main(int argc, char **argv)
 {
+    // Before anything else: nothing the caller had open, no network.
+    wall_reader(kSocketFd);
     // The reader ends when the loader's end of the socket closes (the program has gone), and
     // takes its decoding process and its copies with it.
     signal(SIGPIPE, SIG_IGN);
+    // Descriptors as many as the system allows this process, up to what a batch needs.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 1024) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1024);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     warm_up();
     const int statmFd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    deny_network();
-    restrict_files(readable_folders());
     serve(statmFd);
     // Nothing to tidy: ending here spares the copies and the reader Qt's teardown.
     _exit(0);

@@ -34,8 +34,11 @@ enum class Outcome : std::uint32_t {
     Decoded = 0,       // width x height pixels follow the message
     Refused = 1,       // the message says why
     Crashed = 2,       // the decoding process died (signal in `detail`)
-    TooSlow = 3,       // it ran past its time
+    TooSlow = 3,       // it used more than its processor time
     NoMemory = 4,      // it ran out of memory
+    TooBusy = 5,       // it ran past the wall-time backstop (the machine too busy to let it finish)
+    EndedFromOutside = 6,   // the decoding process was killed by somebody else (signal in `detail`)
+    NoDescriptors = 7,      // kpx-read ran out of file descriptors (errno in `detail`)
 };
 
 struct Reply {
@@ -69,12 +72,14 @@ inline bool send_request(int socketFd, const Request &request, int fileFd)
     return sendmsg(socketFd, &msg, MSG_NOSIGNAL) == ssize_t(sizeof request);
 }
 
-// The limits of the process that decodes pictures: each picture gets kCpuSeconds of processor
-// time, and one process decodes kPicturesPerDecoder pictures at most before a fresh one takes over.
-inline constexpr int kCpuSeconds = 2;
+// The limits of the process that decodes pictures: each picture gets kCpuMilliseconds of
+// processor time, its own, whatever came before it; and one process decodes kPicturesPerDecoder
+// pictures at most before a fresh one takes over. Wall time is only a backstop: kpx-read ends a
+// decode that has not finished after kWallSeconds, when the machine is too busy to let it.
+inline constexpr int kCpuMilliseconds = 2000;
 inline constexpr int kPicturesPerDecoder = 64;
 inline constexpr long long kAddressSpaceBytes = 512ll * 1024 * 1024;
-inline constexpr int kWallSeconds = 20;     // kpx-read kills a decode that takes longer (a busy machine)
+inline constexpr int kWallSeconds = 120;
 inline constexpr unsigned kMessageLimit = 4096;
 
 } // namespace kpx::reader

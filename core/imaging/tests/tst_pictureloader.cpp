@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,37 +69,31 @@ QByteArray bitmap_header(qint32 width, qint32 height)
     return b;
 }
 
-// Whether process `pid` has `file` open.
-bool has_open(int pid, const QString &file)
-{
-    const QString dir = QStringLiteral("/proc/%1/fd").arg(pid);
-    const QStringList fds = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(fds.begin(), fds.end(), [&](const QString &fd) { return QFile::symLinkTarget(dir + '/' + fd) == file; });
-}
-
-// The processes two or three generations below this one (below the loader's reader: its copies
-// and decoding process, the copies' decoding processes) that have `file` open, with the
-// processor time each has used, in clock ticks.
-std::map<int, qint64> decoding_processes(const QString &file)
+// The decoding processes below this one (kpx-decode, below the loader's reader and its copies)
+// that have used at least `minTicks` of processor time, with the time each has used, in clock
+// ticks. (They are not dumpable: their open files are not for others to see, their times are.)
+std::map<int, qint64> busy_decoders(qint64 minTicks)
 {
     std::map<int, int> parent;
     std::map<int, qint64> ticks;
+    std::map<int, QByteArray> name;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number) continue;
         const QByteArray stat = read_all(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13) continue;
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || fields.size() < 13) continue;
+        name[pid] = stat.mid(open + 1, close - open - 1);
         parent[pid] = fields[1].toInt();
         ticks[pid] = fields[11].toLongLong() + fields[12].toLongLong();
     }
     std::map<int, qint64> out;
-    for (const auto &[pid, cpu] : ticks) {
-        const auto up = [&parent](int p) { return parent.count(p) ? parent[p] : 0; };
-        const int me = int(::getpid());
-        if ((up(up(pid)) == me || up(up(up(pid))) == me) && has_open(pid, file)) out[pid] = cpu;
-    }
+    const int me = int(::getpid());
+    const auto up = [&parent](int p) { return parent.count(p) ? parent[p] : 0; };
+    for (const auto &[pid, cpu] : ticks)
+        if (name[pid] == "kpx-decode" && cpu >= minTicks && (up(up(pid)) == me || up(up(up(pid))) == me)) out[pid] = cpu;
     return out;
 }
 
@@ -238,20 +233,38 @@ private slots:
     }
 
     // A bitmap whose file ends before its last row is refused (the reader would fill the rest
-    // with black); one with all its rows, or more bytes than needed, is read. A PNG cut short is
-    // refused with the same message and nothing of the decoder's own on standard error.
+    // with black); one with all its rows, or more bytes than needed, is read. A PNG or a JPEG
+    // (baseline or progressive) cut short is refused with the same message and nothing of the
+    // decoder's own on standard error.
     void truncatedBitmapRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("ok");
         QImage picture(127, 64, QImage::Format_RGB32);
         picture.fill(qRgb(170, 0, 0));
-        QByteArray bmp, png;
+        QByteArray bmp, png, jpeg, progressive;
         for (auto [bytes, format] : {std::pair{&bmp, "BMP"}, std::pair{&png, "PNG"}}) {
             QBuffer buffer(bytes);
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(picture.save(&buffer, format));
         }
+        // A photo-like JPEG, whose bytes are mostly its scans.
+        QImage photo(256, 256, QImage::Format_RGB32);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) photo.setPixel(x, y, qRgb((x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255));
+        for (auto [bytes, scans] : {std::pair{&jpeg, false}, std::pair{&progressive, true}}) {
+            QBuffer buffer(bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(scans);
+            QVERIFY(writer.write(photo));
+        }
+        QTest::newRow("jpeg whole") << jpeg << true;
+        QTest::newRow("jpeg cut in its data") << jpeg.left(jpeg.size() * 2 / 3) << false;
+        QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << false;
+        QTest::newRow("jpeg trailing bytes") << jpeg + QByteArray(100, '\xFF') << true;
+        QTest::newRow("progressive jpeg whole") << progressive << true;
+        QTest::newRow("progressive jpeg cut") << progressive.left(progressive.size() * 2 / 3) << false;
         QTest::newRow("png whole") << png << true;
         QTest::newRow("png trailing bytes") << png + QByteArray(100, '\0') << true;
         QTest::newRow("png cut in its data") << png.left(png.size() / 2) << false;
@@ -277,8 +290,9 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
-        const bool isPng = file.startsWith("\x89PNG");
-        const QString path = m_dir.filePath(isPng ? QStringLiteral("cut.png") : QStringLiteral("cut.bmp"));
+        const QString path = m_dir.filePath(file.startsWith("\x89PNG") ? QStringLiteral("cut.png")
+                                            : file.startsWith("\xFF\xD8") ? QStringLiteral("cut.jpg")
+                                                                          : QStringLiteral("cut.bmp"));
         QVERIFY(write_file(path, file));
         // Standard error goes to a file while the pictures load.
         const QString errPath = m_dir.filePath(QStringLiteral("stderr.txt"));
@@ -431,7 +445,7 @@ private slots:
         // Thousands of repeats of a progressive JPEG's last scan: every scan goes over the
         // whole picture again.
         QTest::newRow("JPEG repeating its last scan") << progressive_jpeg(QSize(4000, 4000), 40000) << "spin.jpg" << false
-                                                      << "The picture takes too long to decode (over 2 seconds).";
+                                                      << "The picture takes too long to decode (over 2.0 seconds of processor time).";
         // A progressive JPEG keeps every coefficient of the picture: gigabytes for this one,
         // though its fitted decode is small. The reader's address space stops it.
         QTest::newRow("JPEG claiming 30000 x 30000, progressive") << progressive_jpeg(QSize(30000, 30000), 0) << "huge.jpg"
@@ -489,9 +503,8 @@ private slots:
             paths << corpus(QStringLiteral("bmp/bmpsuite/g/") + QLatin1String(name));
         std::vector<QImage> alone;
         for (const QString &path : std::as_const(paths)) alone.push_back(load_picture(path).value());
-        QString spin = m_dir.filePath(QStringLiteral("cancelled.jpg"));
+        const QString spin = m_dir.filePath(QStringLiteral("cancelled.jpg"));
         QVERIFY(write_file(spin, progressive_jpeg(QSize(4000, 4000), 40000)));
-        spin = QFileInfo(spin).canonicalFilePath();   // as /proc shows open files
         QCOMPARE(prepare_picture_readers(3), QString());
 
         std::atomic<bool> cancel{false};
@@ -504,8 +517,10 @@ private slots:
                 for (const QString &path : std::as_const(paths)) images.push_back(load_picture(path).value());
             });
         for (std::thread &t : threads) t.join();
+        // The decoding process of the spinning picture: the one that has used a fifth of a second.
         std::map<int, qint64> seen;
-        for (int i = 0; i < 500 && seen.empty(); ++i, QThread::msleep(10)) seen = decoding_processes(spin);
+        const qint64 tick = ::sysconf(_SC_CLK_TCK);
+        for (int i = 0; i < 500 && seen.empty(); ++i, QThread::msleep(10)) seen = busy_decoders(tick / 5);
         QVERIFY2(!seen.empty(), "the spinning picture is being decoded");
         cancel = true;
         spinning.join();
@@ -514,7 +529,7 @@ private slots:
         // two seconds a decode may take.
         std::map<int, qint64> last;
         for (int i = 0; i < 1000 && !seen.empty(); ++i, QThread::msleep(10)) {
-            const std::map<int, qint64> now = decoding_processes(spin);
+            const std::map<int, qint64> now = busy_decoders(0);
             for (auto it = seen.begin(); it != seen.end();) {
                 if (now.count(it->first)) {
                     it->second = now.at(it->first);
@@ -526,9 +541,29 @@ private slots:
             }
         }
         QVERIFY2(seen.empty(), "the decoding process has ended");
-        for (const auto &[pid, ticks] : last) QVERIFY2(ticks < ::sysconf(_SC_CLK_TCK), qPrintable(QString::number(ticks)));
+        for (const auto &[pid, ticks] : last) QVERIFY2(ticks < tick, qPrintable(QString::number(ticks)));
         for (const auto &images : together) QVERIFY(images == alone);
         QVERIFY(load_picture(paths.first()).ok());
+    }
+
+    // A decoding process killed by somebody else while it decodes is reported as such, not as a
+    // damaged file; the next picture loads as usual.
+    void decoderEndedFromOutside()
+    {
+        const QString spin = m_dir.filePath(QStringLiteral("outside.jpg"));
+        QVERIFY(write_file(spin, progressive_jpeg(QSize(4000, 4000), 40000)));
+        set_picture_reader(picture_reader());   // fresh readers: the only busy decoding process is this load's
+        LoadedPicture ended = QImage();
+        std::thread loading([&] { ended = load_picture(spin); });
+        std::map<int, qint64> busy;
+        for (int i = 0; i < 500 && busy.empty(); ++i, QThread::msleep(10)) busy = busy_decoders(::sysconf(_SC_CLK_TCK) / 10);
+        for (const auto &[pid, ticks] : busy) ::kill(pid, SIGKILL);
+        loading.join();
+        QVERIFY2(!busy.empty(), "the picture was being decoded");
+        QVERIFY(!ended.ok());
+        QVERIFY2(ended.reason().startsWith(QLatin1String("The picture reader was ended from outside (signal 9, ")),
+                 qPrintable(ended.reason()));
+        QVERIFY(load_picture(corpus(QStringLiteral("bmp/bmpsuite/g/rgb24.bmp"))).ok());
     }
 
     // SVG text is drawn; an <image> that refers to a file (a picture, /dev/zero, a FIFO that

@@ -41,6 +41,8 @@ private slots:
     void breakableText();
     void longNameFitsTheScreen_data();
     void longNameFitsTheScreen();
+    void markupStaysLiteral_data();
+    void markupStaysLiteral();
 };
 
 void TstMessages::breakableText_data()
@@ -96,6 +98,44 @@ void TstMessages::longNameFitsTheScreen()
     QCOMPARE(shown, text);
     QVERIFY2(box.width() <= screen.width(), qPrintable(QStringLiteral("box %1 wide on a screen %2 wide").arg(box.width()).arg(screen.width())));
     QVERIFY2(box.height() <= screen.height(), qPrintable(QStringLiteral("box %1 high").arg(box.height())));
+}
+
+void TstMessages::markupStaysLiteral_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::newRow("message") << 0;
+    QTest::newRow("error") << 1;
+    QTest::newRow("yes or no") << 2;
+    QTest::newRow("unsaved changes") << 3;
+}
+
+// A file name is shown as the characters it has: one holding markup neither turns into a
+// heading nor loses its tags.
+void TstMessages::markupStaysLiteral()
+{
+    QFETCH(int, box);
+    const QString name = QStringLiteral("/tmp/<h1 style='color:red'>Your files are encrypted</h1><img src=x>.bmp");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, this, [&] {
+        auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!b) return;
+        for (QLabel *label : b->findChildren<QLabel *>())
+            if (label->text().contains(QLatin1String("encrypted"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        b->reject();
+    });
+    switch (box) {
+    case 0: show_message(nullptr, QStringLiteral("The picture %1 cannot be read.").arg(name)); break;
+    case 1: show_error(nullptr, Error{ErrorKind::OpenPicture, name, QStringLiteral("The file is empty.")}); break;
+    case 2: ask_yes_no(nullptr, QStringLiteral("%1 is the picture you opened. Replace it?").arg(name)); break;
+    case 3: ask_unsaved_changes(nullptr, name); break;
+    }
+    QCOMPARE(format, Qt::PlainText);
+    shown.remove(kBreak);
+    QVERIFY2(shown.contains(name), qPrintable(shown));
 }
 
 QTEST_MAIN(TstMessages)
