@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -294,9 +295,9 @@ struct Target {
 };
 
 // OUTPUT "-" is standard output; anything else a file, written whole or not at all.
-Status write_output(const QString &output, const QByteArray &bytes)
+Status write_output(const QString &output, const QByteArray &bytes, LeftoverScan scan)
 {
-    if (output != QLatin1String("-")) return save_bytes(output, bytes);
+    if (output != QLatin1String("-")) return save_bytes(output, bytes, scan);
     std::fflush(stdout);
     return write_to_descriptor(STDOUT_FILENO, QStringLiteral("standard output"), bytes);
 }
@@ -309,8 +310,10 @@ struct Outcome {
 
 // Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
 // --check, prints the check). Touches no shared state, so several run at once.
+// A batch has checked its outputs against its inputs beforehand (`batch`) and leaves the
+// clean-up of abandoned temporary files to its end.
 Outcome convert_one(const Request &r, const Target &target, const QString &input, const QString &output,
-                    QByteArray *checkReport = nullptr)
+                    QByteArray *checkReport = nullptr, bool batch = false)
 {
     Outcome o;
     auto failed = [&o](int code, const QString &message) {
@@ -319,7 +322,7 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return o;
     };
     // A picture is never replaced by its own export, whatever names or links lead to it.
-    if (!output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
+    if (!batch && !output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
         return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
     // The same loader and scaler as the program's Open/Import.
     const LoadedPicture picture = load_picture(input, r.fit ? Placement::FitToArea : Placement::NaturalSize);
@@ -369,7 +372,8 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
                                                        "nothing written; --dither reduces the picture to them)")
                                             .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output)
                                             .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (const Status written = write_output(output, result.bytes); !written.ok())
+    if (const Status written = write_output(output, result.bytes, batch ? LeftoverScan::Deferred : LeftoverScan::AfterWrite);
+        !written.ok())
         return failed(ExitWrite, error_line(written.error()));
     // The formats that go on past a foreign pixel show it in the colour before it: say so,
     // and how to avoid it, without changing what was written.
@@ -397,24 +401,29 @@ int convert_batch(const Request &r, const Target &target)
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
     prepare_picture_readers(threads);
     // Two inputs of the same name would write one file: the later ones are refused. An output
-    // that is one of the inputs (B.png's B.ANS beside an input B.ANS) is never written.
+    // that is one of the inputs (B.png's B.ANS beside an input B.ANS, whatever names or links
+    // lead to it) is never written. Both are looked up, once for the whole batch.
     QStringList outputs;
+    QHash<QString, int> firstWriter;
     std::vector<int> duplicateOf(size_t(count), -1), inputAt(size_t(count), -1);
+    const FileSet inputFiles(inputs);
     for (int i = 0; i < count; ++i) {
         outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + target.extension());
-        const int first = int(outputs.indexOf(outputs[i]));
-        if (first < i) duplicateOf[size_t(i)] = first;
+        if (const auto first = firstWriter.constFind(outputs[i]); first != firstWriter.cend())
+            duplicateOf[size_t(i)] = *first;
+        else
+            firstWriter.insert(outputs[i], i);
+        inputAt[size_t(i)] = inputFiles.indexOf(outputs[i]);
     }
-    for (int i = 0; i < count; ++i)
-        for (int j = 0; j < count && inputAt[size_t(i)] < 0; ++j)
-            if (same_file(outputs[i], inputs[j])) inputAt[size_t(i)] = j;
 
     const bool progress = isatty(STDERR_FILENO);
     std::mutex lock;
     int worst = ExitOk, done = 0;
-    auto report = [&](const Outcome &o) {
+    QStringList written;
+    auto report = [&](const Outcome &o, const QString &output = {}) {
         std::lock_guard<std::mutex> guard(lock);
         worst = std::max(worst, o.code);
+        if (o.code == ExitOk && !output.isEmpty()) written += output;
         ++done;
         if (progress) std::fputs("\r\033[K", stderr);
         for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
@@ -431,13 +440,15 @@ int convert_batch(const Request &r, const Target &target)
                 report({ExitWrite, {QStringLiteral("%1: not written, %2 is the input %3").arg(inputs[i], outputs[i], inputs[j])}});
                 continue;
             }
-            report(convert_one(r, target, inputs[i], outputs[i]));
+            report(convert_one(r, target, inputs[i], outputs[i], nullptr, true), outputs[i]);
         }
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread &t : pool) t.join();
+    // What killed writers left beside the files written, looked for once for all of them.
+    remove_abandoned_temporaries(written);
     if (progress) std::fputs("\r\033[K", stderr);
     return worst;
 }

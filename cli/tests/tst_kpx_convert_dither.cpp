@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +74,9 @@ private slots:
     void batchRefusals_data();
     void batchRefusals();
     void hostileBatch();
+    void outputIntoItsOwnInputs_data();
     void outputIntoItsOwnInputs();
+    void batchClearsAbandonedTemporaries();
     void closedStandardOutput();
 
 private:
@@ -393,22 +396,72 @@ void TstKpxConvertDither::hostileBatch()
     QVERIFY(read_all(out.filePath(QStringLiteral("text.ANS"))).size() > 1000);
 }
 
-// --out-dir beside the inputs: an export whose name is one of the inputs is not written.
+void TstKpxConvertDither::outputIntoItsOwnInputs_data()
+{
+    // How B.png's output B.ANS leads to the input screen "in/screen.ans": it is that file
+    // (given as an input under the name B.ANS), a hard link to it or a symbolic link to it.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the input itself") << "itself";
+    QTest::newRow("hard link") << "hard";
+    QTest::newRow("symbolic link") << "symbolic";
+}
+
+// --out-dir beside the inputs: an export that would replace one of the inputs, whatever names
+// or links lead to it, is not written; the others are.
 void TstKpxConvertDither::outputIntoItsOwnInputs()
 {
+    QFETCH(QString, how);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("in")));
     QVERIFY(colourful(20, 10).save(dir.filePath(QStringLiteral("B.png"))));
     QVERIFY(colourful(30, 10).save(dir.filePath(QStringLiteral("C.png"))));
-    QFile screen(dir.filePath(QStringLiteral("B.ANS")));
+    const QString screenName = dir.filePath(how == QLatin1String("itself") ? QStringLiteral("B.ANS") : QStringLiteral("in/screen.ans"));
+    QFile screen(screenName);
     QVERIFY(screen.open(QIODevice::WriteOnly));
     screen.write("\x1b[0mkept\r\n");
     screen.close();
+    const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("B.ANS")));
+    if (how == QLatin1String("hard")) QCOMPARE(::link(QFile::encodeName(screenName).constData(), link.constData()), 0);
+    if (how == QLatin1String("symbolic")) QCOMPARE(::symlink("in/screen.ans", link.constData()), 0);
     const Run r = convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--out-dir"), dir.path(),
-                           dir.filePath(QStringLiteral("B.png")), dir.filePath(QStringLiteral("B.ANS")), dir.filePath(QStringLiteral("C.png"))});
+                           dir.filePath(QStringLiteral("B.png")), screenName, dir.filePath(QStringLiteral("C.png"))});
     QCOMPARE(r.exitCode, 4);
-    QCOMPARE(read_all(screen.fileName()), QByteArray("\x1b[0mkept\r\n"));
+    QCOMPARE(read_all(screenName), QByteArray("\x1b[0mkept\r\n"));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(link)).isSymLink(), how == QLatin1String("symbolic"));
     QVERIFY2(r.err.contains("B.ANS is the input"), r.err.constData());
     QVERIFY(read_all(dir.filePath(QStringLiteral("C.ANS"))).size() > 100);
+}
+
+// What killed writers left in the output folder is cleared once the batch has written its
+// files: the abandoned temporary files of the names written, and nothing else (not those of
+// a name whose conversion failed, of other names, or recent ones).
+void TstKpxConvertDither::batchClearsAbandonedTemporaries()
+{
+    QTemporaryDir in, out;
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs += in.filePath(QStringLiteral("p%1.png").arg(i));
+        QVERIFY(colourful(20 + i, 10).save(inputs.last()));
+    }
+    inputs += in.filePath(QStringLiteral("broken.png"));
+    QFile broken(inputs.last());
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+    broken.close();
+    const QStringList abandoned = {QStringLiteral("p0.ANS.kpx-a1"), QStringLiteral("p2.ANS.kpx-zz9")};
+    const QStringList kept = {QStringLiteral("broken.ANS.kpx-a1"), QStringLiteral("other.ANS.kpx-a1"), QStringLiteral("p1.ANS.kpx-new")};
+    const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+    for (const QString &name : abandoned + kept) {
+        QFile f(out.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("partial") > 0);
+        f.close();
+        if (!name.endsWith(QLatin1String("-new")))
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), longAgo, 0), 0);
+    }
+    const Run r = convert(QStringList{QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--out-dir"), out.path()} + inputs);
+    QCOMPARE(r.exitCode, 2);
+    QStringList expected = kept + QStringList{QStringLiteral("p0.ANS"), QStringLiteral("p1.ANS"), QStringLiteral("p2.ANS")};
+    expected.sort();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), expected);
 }
 
 // A reader that has gone before the screen is written: a message and status 4, not a

@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QTimer>
 
@@ -45,15 +44,14 @@ void prepare_application()
 
 void install_font_substitutions()
 {
-    const QStringList families = QFontDatabase::families();
-    // The small labels need a narrow face to fit their boxes.
+    // The small labels need a narrow face to fit their boxes. A substitute is only taken when
+    // the face itself is missing, so a machine that has it keeps it; and the font list is not
+    // read for that (listing every family takes longer than the window takes to show).
     const struct { const char *wanted; QStringList faces; } table[] = {
         {"MS Sans Serif", {"Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans Condensed", "DejaVu Sans"}},
         {"Small Fonts", {"DejaVu Sans Condensed", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans"}},
     };
-    for (const auto &row : table)
-        if (!families.contains(QString::fromLatin1(row.wanted)))
-            QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
+    for (const auto &row : table) QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
 }
 
 Application::Application()
@@ -66,9 +64,6 @@ Application::~Application() = default;
 void Application::start()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The picture reader starts once the window is up rather than at the first Open (it would
-    // slow the window's own start on a small machine).
-    QTimer::singleShot(300, this, [] { prepare_picture_readers(1); });
     Splash splash(Splash::randomPicture());
 
     m_main = std::make_unique<MainWindow>(m_document, m_cues);
@@ -92,7 +87,19 @@ void Application::start()
 
     splash.hide();
     QGuiApplication::restoreOverrideCursor();
+    // The picture reader starts once the window has been painted rather than at the first Open
+    // (started before, it would slow the window's own start on a small machine).
+    m_main->installEventFilter(this);
     m_main->show();
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_main.get() && event->type() == QEvent::Paint) {
+        m_main->removeEventFilter(this);
+        QTimer::singleShot(0, this, [] { prepare_picture_readers(1); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // The dialogs that live for the whole run, hidden until used. The preferences and resample
