@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // kpx-convert: the program's exports from the command line, for batch work and scripts.
 #include "core/canvas/canvas.h"
+#include "core/console/loaders.h"
 #include "core/export/colorcheck.h"
 #include "core/export/savefile.h"
 #include "core/export/writers.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,6 +43,13 @@ const QStringList kDitherNames = [] {
     return names;
 }();
 
+// The --palette names, in palette table order.
+const QStringList kPaletteNames = [] {
+    QStringList names;
+    for (const DisplayPalette &p : kDisplayPalettes) names += QString::fromLatin1(p.name);
+    return names;
+}();
+
 // What the command line asks for.
 struct Request {
     QString format;
@@ -50,8 +59,11 @@ struct Request {
     bool reduce = false;
     int method = int(DitherMethod::Nearest);
     int brightness = 0, contrast = 0;
+    DisplayPaletteId palette = kDefaultDisplayPalette;
     std::optional<bool> paired;   // unset: on for the paired formats and --check
     QString outDir;               // batch: every INPUT to DIR/<name><extension>
+    bool sauce = false;           // a SAUCE record on the .ANS and .PCB exports
+    std::optional<QString> title, author, group;   // its texts, over those of the input's record
     QStringList positional;
 };
 
@@ -87,6 +99,9 @@ const std::vector<OptionRow> &option_table()
          "  bas23  Visual Basic for DOS subroutine, two pixels per cell\n"
          "  pcb46  PCBoard @X codes, one pixel per cell\n"
          "  bas46  Visual Basic for DOS subroutine, one pixel per cell\n"
+         "  ice23  ANSI with iCE colours, two pixels per cell: any of the 16 colours\n"
+         "         as background (blink selects the bright ones), so no cell is\n"
+         "         downgraded; always ends with a SAUCE record that says so\n"
          "  utf8   for a UTF-8 terminal: 23 lines of half blocks (U+2580, U+2584,\n"
          "         U+2588) with colour codes, bright backgrounds and no downgrade;\n"
          "         every line ends with ESC[0m (not an export of the program)",
@@ -118,6 +133,17 @@ const std::vector<OptionRow> &option_table()
              r.reduce = true;
              return r.method >= 0 ? QString()
                                   : QStringLiteral("unknown dither method \"%1\" (%2)").arg(v, kDitherNames.join(QStringLiteral(", ")));
+         }},
+        {{QStringLiteral("palette")}, QStringLiteral("NAME"),
+         "the colours the screen will be shown in, which the reduction matches:\n"
+         "windows (the Windows console, the default), vga (DOS, BBS viewers,\n"
+         "ansilove, the Linux console), xterm or windows-terminal (its default\n"
+         "scheme); the file holds the same console colours whichever is chosen",
+         [](Request &r, const QString &v) {
+             const auto id = display_palette_named(v);
+             if (id) r.palette = *id;
+             return id ? QString()
+                       : QStringLiteral("unknown palette \"%1\" (%2)").arg(v, kPaletteNames.join(QStringLiteral(", ")));
          }},
         {{QStringLiteral("brightness")}, QStringLiteral("N"),
          "-1000 (black) to 1000 (white), 0 changes nothing; implies a reduction",
@@ -151,6 +177,20 @@ const std::vector<OptionRow> &option_table()
              r.outDir = v;
              return v.isEmpty() ? QStringLiteral("--out-dir needs a folder") : QString();
          }},
+        {{QStringLiteral("sauce")}, {},
+         "end an .ANS or .PCB export with a SAUCE record (title, author, group,\n"
+         "date, size, width, lines, font) as art viewers and editors read it;\n"
+         "an INPUT screen that has one passes it on by itself. BASIC gets none",
+         [](Request &r, const QString &) { r.sauce = true; return QString(); }},
+        {{QStringLiteral("title")}, QStringLiteral("TEXT"),
+         "the SAUCE record's title (35 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.title = v; r.sauce = true; return QString(); }},
+        {{QStringLiteral("author")}, QStringLiteral("TEXT"),
+         "the SAUCE record's author (20 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.author = v; r.sauce = true; return QString(); }},
+        {{QStringLiteral("group")}, QStringLiteral("TEXT"),
+         "the SAUCE record's group (20 characters kept); implies --sauce",
+         [](Request &r, const QString &v) { r.group = v; r.sauce = true; return QString(); }},
         {{QStringLiteral("fit")}, {},
          "shrink a picture larger than the 80 x 48 canvas to fit the exported\n"
          "78 x 46 pixels, keeping its proportions (averaged in linear light), and\n"
@@ -200,7 +240,7 @@ QString help_text()
         "  0  done (for --check: every exported pixel is a console colour)\n"
         "  1  bad command line, or OUTPUT is the same file as INPUT (also through a link)\n"
         "  2  INPUT cannot be read as a picture\n"
-        "  3  a pixel is not one of the 16 console colours: ans23, pcb23 and utf8 stop there and write\n"
+        "  3  a pixel is not one of the 16 console colours: ans23, ice23, pcb23 and utf8 stop there and write\n"
         "     nothing (\"Invalid Color.\"; an existing OUTPUT stays as it was); --check: reduction needed\n"
         "  4  OUTPUT cannot be written (an existing file stays as it was)\n"
         "With --out-dir, the highest status of all the inputs.\n");
@@ -245,19 +285,19 @@ std::optional<int> parse(const QStringList &arguments, Request &request)
 // which the program's Export menu does not have.
 struct Target {
     const ExportFormatInfo *info = nullptr;   // nullptr: utf8 (or --check)
-    bool paired() const { return info && info->paired; }   // utf8 has no downgrade to avoid
+    bool paired() const { return info && info->pairedReduction; }   // utf8 and ice23 have no downgrade to avoid
     bool reportsDowngrades() const { return info && info->reportsDowngrades; }
     QString extension() const { return info ? QString::fromLatin1(info->extension) : QStringLiteral(".TXT"); }
-    ExportResult write(const Canvas &canvas) const
+    ExportResult write(const Canvas &canvas, const ExportOptions &options) const
     {
-        return info ? write_export(info->format, canvas) : write_utf8_screen(canvas);
+        return info ? export_file(info->format, canvas, options) : write_utf8_screen(canvas);
     }
 };
 
 // OUTPUT "-" is standard output; anything else a file, written whole or not at all.
-Status write_output(const QString &output, const QByteArray &bytes)
+Status write_output(const QString &output, const QByteArray &bytes, LeftoverScan scan)
 {
-    if (output != QLatin1String("-")) return save_bytes(output, bytes);
+    if (output != QLatin1String("-")) return save_bytes(output, bytes, scan);
     std::fflush(stdout);
     return write_to_descriptor(STDOUT_FILENO, QStringLiteral("standard output"), bytes);
 }
@@ -270,8 +310,10 @@ struct Outcome {
 
 // Reads `input`, puts it on a canvas, reduces it when asked and writes `output` (or, with
 // --check, prints the check). Touches no shared state, so several run at once.
+// A batch has checked its outputs against its inputs beforehand (`batch`) and leaves the
+// clean-up of abandoned temporary files to its end.
 Outcome convert_one(const Request &r, const Target &target, const QString &input, const QString &output,
-                    QByteArray *checkReport = nullptr)
+                    QByteArray *checkReport = nullptr, bool batch = false)
 {
     Outcome o;
     auto failed = [&o](int code, const QString &message) {
@@ -280,7 +322,7 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return o;
     };
     // A picture is never replaced by its own export, whatever names or links lead to it.
-    if (!output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
+    if (!batch && !output.isEmpty() && output != QLatin1String("-") && same_file(input, output))
         return failed(ExitUsage, QStringLiteral("%1 is the input picture itself; choose another OUTPUT file").arg(output));
     // The same loader and scaler as the program's Open/Import.
     const LoadedPicture picture = load_picture(input, r.fit ? Placement::FitToArea : Placement::NaturalSize);
@@ -294,8 +336,10 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         // As the resample dialog's OK: the whole canvas, background included, is reduced.
         const bool paired = r.paired.value_or(r.check || target.paired());
         canvas.makeDrawnImageBase();
+        DitherTuning aim;
+        aim.palette = r.palette;
         canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(r.method), r.brightness, r.contrast,
-                                                paired ? CellPairing::Paired : CellPairing::Free));
+                                                paired ? CellPairing::Paired : CellPairing::Free, aim));
     }
 
     if (r.check) {
@@ -308,7 +352,19 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
         return o;
     }
 
-    const ExportResult result = target.write(canvas);
+    // SAUCE: a screen read in passes its record on; the command line's texts go over it.
+    ExportOptions options;
+    options.sauce = r.sauce;
+    if (const auto kind = console::file_kind_for(input); kind && *kind != console::FileKind::Basic)
+        if (const auto record = console::read_sauce_file(input)) {
+            options.sauce = true;
+            options.tags = record->tags;
+        }
+    if (r.title) options.tags.title = *r.title;
+    if (r.author) options.tags.author = *r.author;
+    if (r.group) options.tags.group = *r.group;
+    options.date = console::sauce_date_today();
+    const ExportResult result = target.write(canvas, options);
     // All or nothing: a stop at a foreign pixel writes no file (an old one stays as it was)
     // and nothing on standard output.
     if (result.invalidColor)
@@ -316,7 +372,8 @@ Outcome convert_one(const Request &r, const Target &target, const QString &input
                                                        "nothing written; --dither reduces the picture to them)")
                                             .arg(output == QLatin1String("-") ? QStringLiteral("standard output") : output)
                                             .arg(result.invalidAt.x()).arg(result.invalidAt.y()));
-    if (const Status written = write_output(output, result.bytes); !written.ok())
+    if (const Status written = write_output(output, result.bytes, batch ? LeftoverScan::Deferred : LeftoverScan::AfterWrite);
+        !written.ok())
         return failed(ExitWrite, error_line(written.error()));
     // The formats that go on past a foreign pixel show it in the colour before it: say so,
     // and how to avoid it, without changing what was written.
@@ -344,24 +401,29 @@ int convert_batch(const Request &r, const Target &target)
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, count);
     prepare_picture_readers(threads);
     // Two inputs of the same name would write one file: the later ones are refused. An output
-    // that is one of the inputs (B.png's B.ANS beside an input B.ANS) is never written.
+    // that is one of the inputs (B.png's B.ANS beside an input B.ANS, whatever names or links
+    // lead to it) is never written. Both are looked up, once for the whole batch.
     QStringList outputs;
+    QHash<QString, int> firstWriter;
     std::vector<int> duplicateOf(size_t(count), -1), inputAt(size_t(count), -1);
+    const FileSet inputFiles(inputs);
     for (int i = 0; i < count; ++i) {
         outputs += dir.filePath(QFileInfo(inputs[i]).completeBaseName() + target.extension());
-        const int first = int(outputs.indexOf(outputs[i]));
-        if (first < i) duplicateOf[size_t(i)] = first;
+        if (const auto first = firstWriter.constFind(outputs[i]); first != firstWriter.cend())
+            duplicateOf[size_t(i)] = *first;
+        else
+            firstWriter.insert(outputs[i], i);
+        inputAt[size_t(i)] = inputFiles.indexOf(outputs[i]);
     }
-    for (int i = 0; i < count; ++i)
-        for (int j = 0; j < count && inputAt[size_t(i)] < 0; ++j)
-            if (same_file(outputs[i], inputs[j])) inputAt[size_t(i)] = j;
 
     const bool progress = isatty(STDERR_FILENO);
     std::mutex lock;
     int worst = ExitOk, done = 0;
-    auto report = [&](const Outcome &o) {
+    QStringList written;
+    auto report = [&](const Outcome &o, const QString &output = {}) {
         std::lock_guard<std::mutex> guard(lock);
         worst = std::max(worst, o.code);
+        if (o.code == ExitOk && !output.isEmpty()) written += output;
         ++done;
         if (progress) std::fputs("\r\033[K", stderr);
         for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
@@ -378,13 +440,15 @@ int convert_batch(const Request &r, const Target &target)
                 report({ExitWrite, {QStringLiteral("%1: not written, %2 is the input %3").arg(inputs[i], outputs[i], inputs[j])}});
                 continue;
             }
-            report(convert_one(r, target, inputs[i], outputs[i]));
+            report(convert_one(r, target, inputs[i], outputs[i], nullptr, true), outputs[i]);
         }
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread &t : pool) t.join();
+    // What killed writers left beside the files written, looked for once for all of them.
+    remove_abandoned_temporaries(written);
     if (progress) std::fputs("\r\033[K", stderr);
     return worst;
 }
@@ -409,7 +473,7 @@ int main(int argc, char **argv)
     if (!r.check && r.format != QLatin1String("utf8")) {
         target.info = export_format_by_cli_name(r.format.toLatin1());
         if (!target.info)
-            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
+            return fail(ExitUsage, QStringLiteral("unknown format \"%1\" (ans46, ans23, ice23, pcb23, bas23, pcb46, bas46, utf8)").arg(r.format));
     }
     if (!r.outDir.isEmpty()) {
         if (r.check) return fail(ExitUsage, QStringLiteral("--out-dir writes files; it does not go with --check"));

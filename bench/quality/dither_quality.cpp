@@ -8,7 +8,11 @@
 // degree; lower is better. Then Best beside Floyd-Steinberg per picture and for both halves of
 // the set, and Best's processor and wall time on an 80 x 48 canvas.
 //
-// Usage: dither_quality [--no-peers] [--best-only] [--synthetic N] [--sheet DIR]
+// Every result is judged as the chosen display palette shows it (--palette, the Windows console
+// colours by default), and every method aims at that palette; with another palette, Floyd and
+// Best aimed at the Windows colours (as before there were palettes) are scored beside them.
+//
+// Usage: dither_quality [--palette NAME] [--no-peers] [--best-only] [--synthetic N] [--sheet DIR]
 //                       [--best-ppd P] [--best-sweeps N] [--best-far-weight W] [--best-far-ppd P]
 //                       [--best-chord L] [--best-mean-weight W] [--best-mean-spread S]
 //                       [--best-mean-chord L] [--best-linear-above D]
@@ -469,8 +473,14 @@ static int blur_report(QStringList files)
 namespace {
 
 // The settings every method runs with; the --best-... options change Best's, for comparing
-// them.
+// them, and --palette the display palette they aim at and are judged in.
 DitherTuning gTuning;
+
+// A result as the display palette shows it.
+QImage shown(const QImage &reduced)
+{
+    return shown_image(reduced, gTuning.palette);
+}
 
 constexpr double kDistances[3] = {5, 10, 20};   // canvas pixels per degree
 
@@ -515,7 +525,7 @@ QImage img2txt_pixels(const QString &png)
         const auto &g = font.glyph(c);
         int upper = 0, lower = 0;
         for (int r = 0; r < 16; ++r) (r < 8 ? upper : lower) += std::popcount(unsigned(g[size_t(r)]));
-        const QRgb f = console_rgb(fg | (bold ? 8 : 0)), b = console_rgb(bg | (blink ? 8 : 0));
+        const QRgb f = display_rgb(fg | (bold ? 8 : 0), gTuning.palette), b = display_rgb(bg | (blink ? 8 : 0), gTuning.palette);
         if (row < H / 2 && col < W) {
             img.setPixel(col, row * 2, mix(f, b, upper / 64.0));
             img.setPixel(col, row * 2 + 1, mix(f, b, lower / 64.0));
@@ -539,8 +549,18 @@ std::vector<Column> report_columns(bool peers)
                             return through_ans23(reduce_to_console(p.scaled, DitherMethod(m), 0, 0, CellPairing::Paired, gTuning));
                         }});
     cols.push_back({QStringLiteral("floyd free"), [](const Photo &p, const QString &) {
-                        return through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg));
+                        DitherTuning t;
+                        t.palette = gTuning.palette;
+                        return through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg, 0, 0, CellPairing::Free, t));
                     }});
+    if (gTuning.palette != DisplayPaletteId::Windows)
+        for (DitherMethod m : {DitherMethod::FloydSteinberg, DitherMethod::Best})
+            cols.push_back({QStringLiteral("%1 aimed at windows").arg(QLatin1String(kDitherMethods[int(m)].cliName)),
+                            [m](const Photo &p, const QString &) {
+                                DitherTuning t = gTuning;
+                                t.palette = DisplayPaletteId::Windows;
+                                return through_ans23(reduce_to_console(p.scaled, m, 0, 0, CellPairing::Paired, t));
+                            }});
     if (!peers) return cols;
     cols.push_back({QStringLiteral("chafa"), [](const Photo &, const QString &png) { return chafa_pixels(png, {}); }});
     cols.push_back({QStringLiteral("chafa diffusion"), [](const Photo &, const QString &png) {
@@ -564,7 +584,8 @@ Scores score_all(const std::vector<Photo> &photos, const std::vector<Column> &co
         for (double d : kDistances) measures.emplace_back(photos[i].scaled, d);
         for (size_t c = 0; c < cols.size(); ++c) {
             const QImage out = cols[c].render(photos[i], png);
-            for (size_t d = 0; d < 3; ++d) s[i][c][d] = out.isNull() ? NAN : measures[d].difference(out);
+            const QImage seen = shown(out);
+            for (size_t d = 0; d < 3; ++d) s[i][c][d] = out.isNull() ? NAN : measures[d].difference(seen);
         }
         std::fprintf(stderr, "scored %s\n", qPrintable(photos[i].name));
     }
@@ -588,21 +609,26 @@ void print_means(const Scores &s, const std::vector<Column> &cols)
                     mean_of(s, c, 1, 0, s.size()), mean_of(s, c, 2, 0, s.size()));
 }
 
-// Best beside Floyd-Steinberg per picture at the three distances, the pictures where Best is
-// more than 3 % worse at 5, and both halves of the set (in the order given) on their own.
-void print_best_vs_floyd(const std::vector<Photo> &photos, const Scores &s)
+// Best beside Floyd-Steinberg per picture at the three distances and beside the best of
+// Floyd-Steinberg, Stucki and Burkes at 5, the pictures where Best is more than 3 % worse than
+// that at 5, and both halves of the set (in the order given) on their own. `full` is false when
+// only Floyd-Steinberg and Best were run.
+void print_best_vs_floyd(const std::vector<Photo> &photos, const Scores &s, bool full = true)
 {
     const size_t floyd = size_t(DitherMethod::FloydSteinberg), best = size_t(DitherMethod::Best);
-    std::printf("\n| picture | floyd 5 | best 5 | ratio | floyd 10 | best 10 | floyd 20 | best 20 |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\n| picture | floyd 5 | best 5 | ratio | best of f/s/b 5 | ratio | floyd 10 | best 10 | floyd 20 | best 20 |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     int worse = 0;
     for (size_t i = 0; i < photos.size(); ++i) {
-        const double r = s[i][best][0] / s[i][floyd][0];
-        worse += r > 1.03;
-        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(photos[i].name), s[i][floyd][0],
-                    s[i][best][0], r, s[i][floyd][1], s[i][best][1], s[i][floyd][2], s[i][best][2]);
+        double classic = s[i][floyd][0];
+        if (full) classic = std::min({classic, s[i][size_t(DitherMethod::Stucki)][0], s[i][size_t(DitherMethod::Burkes)][0]});
+        const double r = s[i][best][0] / s[i][floyd][0], rc = s[i][best][0] / classic;
+        worse += rc > 1.03;
+        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(photos[i].name),
+                    s[i][floyd][0], s[i][best][0], r, classic, rc, s[i][floyd][1], s[i][best][1], s[i][floyd][2], s[i][best][2]);
     }
-    std::printf("\nBest more than 3 %% worse than Floyd-Steinberg at 5: %d of %zu\n\n", worse, photos.size());
+    std::printf("\nBest more than 3 %% worse than the best of %s at 5: %d of %zu\n\n",
+                full ? "Floyd-Steinberg, Stucki and Burkes" : "Floyd-Steinberg", worse, photos.size());
     std::printf("| set | best / floyd at 5 | at 10 | at 20 |\n|---|---:|---:|---:|\n");
     const size_t half = photos.size() / 2;
     const std::pair<size_t, size_t> parts[] = {{0, photos.size()}, {0, half}, {half, photos.size()}};
@@ -650,8 +676,8 @@ void write_sheets(const std::vector<Photo> &photos, const QString &dir)
 {
     constexpr int gap = 8;
     auto row_of = [](const Photo &p, int zoom) {
-        const QImage parts[3] = {p.scaled, through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg, 0, 0, CellPairing::Paired, gTuning)),
-                                 through_ans23(reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning))};
+        const QImage parts[3] = {p.scaled, shown(through_ans23(reduce_to_console(p.scaled, DitherMethod::FloydSteinberg, 0, 0, CellPairing::Paired, gTuning))),
+                                 shown(through_ans23(reduce_to_console(p.scaled, DitherMethod::Best, 0, 0, CellPairing::Paired, gTuning)))};
         QImage row(3 * W * zoom + 2 * gap, H * zoom, QImage::Format_RGB32);
         row.fill(Qt::white);
         QPainter painter(&row);
@@ -718,6 +744,10 @@ const TuningOption kTuningOptions[] = {
     {"--best-foreign-chroma", &DitherTuning::bestForeignChroma},
     {"--best-foreign-lightness", &DitherTuning::bestForeignLightness},
     {"--best-local", &DitherTuning::bestLocalRadius},
+    {"--best-smooth-difference", &DitherTuning::bestSmoothDifference},
+    {"--best-clump-radius", &DitherTuning::bestClumpRadius},
+    {"--edge-margin", &DitherTuning::edgeMargin},        // 0: diffusion starts at the edges
+    {"--best-edge-margin", &DitherTuning::bestEdgeMargin},
 };
 
 // Sets gTuning from the options of kTuningOptions found in `args` (removed from it).
@@ -740,6 +770,14 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.removeAll(QStringLiteral("--blur")) > 0) return blur_report(args);
     const QString sheets = take_option(args, QStringLiteral("--sheet"));
+    const QString palette = take_option(args, QStringLiteral("--palette"), QStringLiteral("windows"));
+    if (const auto id = display_palette_named(palette)) {
+        gTuning.palette = *id;
+    } else {
+        std::fprintf(stderr, "unknown palette %s\n", qPrintable(palette));
+        return 1;
+    }
+    std::printf("Shown in, and aimed at: %s\n\n", display_palette(gTuning.palette).caption);
     const int synthetic = take_option(args, QStringLiteral("--synthetic"), QStringLiteral("0")).toInt();
     const bool peers = args.removeAll(QStringLiteral("--no-peers")) == 0;
     const bool onlyBest = args.removeAll(QStringLiteral("--best-only")) > 0;
@@ -756,6 +794,15 @@ int main(int argc, char **argv)
     if (!onlyBest) {
         std::printf("## Mean S-CIELAB CIEDE2000 through the ans23 file (pixels per degree; lower is better)\n\n");
         print_means(s, cols);
+        // Aiming at the palette against aiming at the Windows colours, both shown in it.
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (cols[c].name == QLatin1String("best aimed at windows")) {
+                const size_t best = size_t(DitherMethod::Best);
+                std::printf("\nbest / best aimed at windows: %.3f at 5, %.3f at 10, %.3f at 20\n",
+                            mean_of(s, best, 0, 0, s.size()) / mean_of(s, c, 0, 0, s.size()),
+                            mean_of(s, best, 1, 0, s.size()) / mean_of(s, c, 1, 0, s.size()),
+                            mean_of(s, best, 2, 0, s.size()) / mean_of(s, c, 2, 0, s.size()));
+            }
         print_best_vs_floyd(photos, s);
     } else {
         Scores full(s.size(), std::vector<std::array<double, 3>>(kDitherMethodCount));
@@ -763,7 +810,7 @@ int main(int argc, char **argv)
             full[i][size_t(DitherMethod::FloydSteinberg)] = s[i][0];
             full[i][size_t(DitherMethod::Best)] = s[i][1];
         }
-        print_best_vs_floyd(photos, full);
+        print_best_vs_floyd(photos, full, false);
     }
     print_speed(photos);
     if (!sheets.isEmpty()) write_sheets(photos, sheets);

@@ -2,6 +2,7 @@
 // Runs the built kpx-convert on real files in a temporary folder.
 #include "tests/fixtures/files.h"
 #include "core/canvas/canvas.h"
+#include "core/console/sauce.h"
 #include "core/export/writers.h"
 #include "core/help/version.h"
 #include "core/imaging/pictureloader.h"
@@ -36,6 +37,9 @@ Run run(const QStringList &args)
 }
 
 using testing::read_all;
+
+// The day every run below exports on (SOURCE_DATE_EPOCH, which the converter honours).
+const QDate kExportDay(2026, 12, 18);
 
 // A 90 x 50 picture of normal console colours (larger than the canvas) with one downgraded
 // cell, and one copy with a pixel outside the 16 colours.
@@ -83,6 +87,7 @@ private slots:
     void standardOutputPastSizeLimit_data();
     void standardOutputPastSizeLimit();
     void utf8();
+    void sauce();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -94,6 +99,7 @@ void TestKpxConvert::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QFileInfo(converter()).isExecutable());
+    qputenv("SOURCE_DATE_EPOCH", "1797595200");   // noon on kExportDay, UTC
     set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
     m_picture = path("picture.bmp");
     QVERIFY(consolePicture().save(m_picture, "BMP"));
@@ -116,8 +122,10 @@ void TestKpxConvert::writesWhatTheExportWrites()
     const QString out = path(QStringLiteral("out.") + info.cliName);
     const Run r = run({"--format", info.cliName, m_picture, out});
     QCOMPARE(r.exitCode, 0);
-    const ExportResult expected = write_export(info.format, canvasOf(consolePicture()));
+    // Without --sauce the exports are as they always were (iCE always has its record).
+    const ExportResult expected = export_file(info.format, canvasOf(consolePicture()), {false, {}, kExportDay});
     QCOMPARE(read_all(out), expected.bytes);
+    QCOMPARE(expected.bytes == write_export(info.format, canvasOf(consolePicture())).bytes, info.format != ExportFormat::Ice23);
     QCOMPARE(r.err.contains("Warning -- 1 partial color downgrade(s)."), info.reportsDowngrades);
 
     // The export as INPUT: the same file again.
@@ -443,6 +451,37 @@ void TestKpxConvert::utf8()
     r = run({"--format", "utf8", "--out-dir", path("texts"), m_picture});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(read_all(path("texts/picture.TXT")), write_utf8_screen(canvasOf(consolePicture())).bytes);
+}
+
+// SAUCE: --sauce and the texts, BASIC never, a screen with a record passes it on, and the
+// command line's texts go over the input's.
+void TestKpxConvert::sauce()
+{
+    const Canvas canvas = canvasOf(consolePicture());
+    const console::SauceTags tags{QStringLiteral("Waves"), QStringLiteral("Ann"), QStringLiteral("KPX Crew")};
+    Run r = run({"--format", "ans46", "--sauce", "--title", "Waves", "--author", "Ann", "--group", "KPX Crew", m_picture,
+                 path("waves.ans")});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray withRecord = export_file(ExportFormat::Ansi46, canvas, {true, tags, kExportDay}).bytes;
+    QCOMPARE(read_all(path("waves.ans")), withRecord);
+    // A title alone asks for the record.
+    QCOMPARE(run({"--format", "pcb23", "--title", "Waves", m_picture, path("waves.pcb")}).exitCode, 0);
+    QCOMPARE(read_all(path("waves.pcb")),
+             export_file(ExportFormat::Pcb23, canvas, {true, {QStringLiteral("Waves"), {}, {}}, kExportDay}).bytes);
+    // BASIC gets none, asked or not.
+    QCOMPARE(run({"--format", "bas23", "--sauce", "--title", "Waves", m_picture, path("waves.bas")}).exitCode, 0);
+    QCOMPARE(read_all(path("waves.bas")), write_export(ExportFormat::Bas23, canvas).bytes);
+
+    // The screen as INPUT: its record comes along without --sauce, the same file again.
+    QCOMPARE(run({"--format", "ans46", path("waves.ans"), path("again.ans")}).exitCode, 0);
+    QCOMPARE(read_all(path("again.ans")), withRecord);
+    // ... also into another format that has records; a text given goes over the input's.
+    QCOMPARE(run({"--format", "ice23", "--author", "Bo", path("waves.ans"), path("waves_ice.ans")}).exitCode, 0);
+    QCOMPARE(read_all(path("waves_ice.ans")),
+             export_file(ExportFormat::Ice23, canvas, {true, {tags.title, QStringLiteral("Bo"), tags.group}, kExportDay}).bytes);
+    // A screen without one gives none.
+    QCOMPARE(run({"--format", "ans23", path("screen_ans23.ANS"), path("plain.ans")}).exitCode, 0);
+    QVERIFY(!read_all(path("plain.ans")).contains("SAUCE00"));
 }
 
 QTEST_GUILESS_MAIN(TestKpxConvert)

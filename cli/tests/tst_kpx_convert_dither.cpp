@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +74,9 @@ private slots:
     void batchRefusals_data();
     void batchRefusals();
     void hostileBatch();
+    void outputIntoItsOwnInputs_data();
     void outputIntoItsOwnInputs();
+    void batchClearsAbandonedTemporaries();
     void closedStandardOutput();
 
 private:
@@ -96,11 +99,17 @@ void TstKpxConvertDither::sameAsResample_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
     QTest::addColumn<int>("background");
+    QTest::addColumn<QString>("palette");
     const char *names[] = {"none", "floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "best"};
     static_assert(std::size(names) == kDitherMethodCount);
-    for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0;
-    QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1;
-    QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0;
+    for (int m = 0; m < kDitherMethodCount; ++m) QTest::newRow(names[m]) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0 << QString();
+    QTest::newRow("jarvis +250/-100 on blue") << QStringLiteral("jarvis") << 6 << 250 << -100 << 1 << QString();
+    QTest::newRow("brightness alone means none") << QString() << 0 << -300 << 0 << 0 << QString();
+    // Aimed at the colours the screen will be shown in, as with View > Display Palette.
+    for (const DisplayPalette &p : kDisplayPalettes)
+        for (int m : {1, 8})
+            QTest::addRow("%s, %s", names[m], p.name) << QString::fromLatin1(names[m]) << m << 0 << 0 << 0 << QString::fromLatin1(p.name);
+    QTest::newRow("floyd, VGA in capitals") << QStringLiteral("floyd") << 1 << 0 << 0 << 0 << QStringLiteral("VGA");
 }
 
 void TstKpxConvertDither::sameAsResample()
@@ -110,11 +119,13 @@ void TstKpxConvertDither::sameAsResample()
     QFETCH(int, brightness);
     QFETCH(int, contrast);
     QFETCH(int, background);
+    QFETCH(QString, palette);
     const QString out = m_dir.filePath(QStringLiteral("out.ans"));
     QStringList args = {QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--background"), QString::number(background)};
     if (!name.isEmpty()) args << QStringLiteral("--dither") << name;
     if (brightness) args << QStringLiteral("--brightness=%1").arg(brightness);
     if (contrast) args << QStringLiteral("--contrast") << QString::number(contrast);
+    if (!palette.isEmpty()) args << QStringLiteral("--palette") << palette;
     const Run r = convert(args << m_photo << out);
     QCOMPARE(r.exitCode, 0);
 
@@ -122,8 +133,16 @@ void TstKpxConvertDither::sameAsResample()
     canvas.setBackgroundColor(console_rgb(background));
     canvas.setBasePicture(colourful(80, 48));
     canvas.makeDrawnImageBase();
-    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast));
+    DitherTuning aim;
+    aim.palette = palette.isEmpty() ? kDefaultDisplayPalette : *display_palette_named(palette);
+    canvas.setBasePicture(reduce_to_console(canvas.basePicture(), DitherMethod(method), brightness, contrast, CellPairing::Free, aim));
     QCOMPARE(read_all(out), export_of(canvas, ExportFormat::Ansi46));
+    // Another palette makes another file (the photo's colours are matched differently).
+    if (!palette.isEmpty() && aim.palette != DisplayPaletteId::Windows) {
+        const QString windows = m_dir.filePath(QStringLiteral("windows.ans"));
+        QCOMPARE(convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--dither"), name, m_photo, windows}).exitCode, 0);
+        QVERIFY(read_all(windows) != read_all(out));
+    }
 
     // And the check finds nothing left to reduce.
     args.remove(0, 2);
@@ -198,6 +217,9 @@ void TstKpxConvertDither::badValues_data()
     QTest::newRow("brightness too high") << QStringList{QStringLiteral("--brightness"), QStringLiteral("1001")};
     QTest::newRow("contrast too low") << QStringList{QStringLiteral("--contrast=-1001")};
     QTest::newRow("contrast not a number") << QStringList{QStringLiteral("--contrast"), QStringLiteral("high")};
+    QTest::newRow("unknown palette") << QStringList{QStringLiteral("--dither"), QStringLiteral("floyd"), QStringLiteral("--palette"), QStringLiteral("ega")};
+    QTest::newRow("palette caption is no name") << QStringList{QStringLiteral("--palette"), QStringLiteral("DOS / VGA")};
+    QTest::newRow("palette missing") << QStringList{QStringLiteral("--palette")};
 }
 
 void TstKpxConvertDither::badValues()
@@ -214,7 +236,7 @@ void TstKpxConvertDither::helpListsOptions()
     const Run r = convert({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *s : {"--dither", "--brightness", "--contrast", "--fit", "stevenson", "ordered", "best", "--paired",
-                          "--no-paired", "--out-dir"})
+                          "--no-paired", "--out-dir", "--palette", "windows-terminal", "xterm", "vga"})
         QVERIFY2(r.out.contains(s), s);
 }
 
@@ -374,22 +396,72 @@ void TstKpxConvertDither::hostileBatch()
     QVERIFY(read_all(out.filePath(QStringLiteral("text.ANS"))).size() > 1000);
 }
 
-// --out-dir beside the inputs: an export whose name is one of the inputs is not written.
+void TstKpxConvertDither::outputIntoItsOwnInputs_data()
+{
+    // How B.png's output B.ANS leads to the input screen "in/screen.ans": it is that file
+    // (given as an input under the name B.ANS), a hard link to it or a symbolic link to it.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the input itself") << "itself";
+    QTest::newRow("hard link") << "hard";
+    QTest::newRow("symbolic link") << "symbolic";
+}
+
+// --out-dir beside the inputs: an export that would replace one of the inputs, whatever names
+// or links lead to it, is not written; the others are.
 void TstKpxConvertDither::outputIntoItsOwnInputs()
 {
+    QFETCH(QString, how);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("in")));
     QVERIFY(colourful(20, 10).save(dir.filePath(QStringLiteral("B.png"))));
     QVERIFY(colourful(30, 10).save(dir.filePath(QStringLiteral("C.png"))));
-    QFile screen(dir.filePath(QStringLiteral("B.ANS")));
+    const QString screenName = dir.filePath(how == QLatin1String("itself") ? QStringLiteral("B.ANS") : QStringLiteral("in/screen.ans"));
+    QFile screen(screenName);
     QVERIFY(screen.open(QIODevice::WriteOnly));
     screen.write("\x1b[0mkept\r\n");
     screen.close();
+    const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("B.ANS")));
+    if (how == QLatin1String("hard")) QCOMPARE(::link(QFile::encodeName(screenName).constData(), link.constData()), 0);
+    if (how == QLatin1String("symbolic")) QCOMPARE(::symlink("in/screen.ans", link.constData()), 0);
     const Run r = convert({QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--out-dir"), dir.path(),
-                           dir.filePath(QStringLiteral("B.png")), dir.filePath(QStringLiteral("B.ANS")), dir.filePath(QStringLiteral("C.png"))});
+                           dir.filePath(QStringLiteral("B.png")), screenName, dir.filePath(QStringLiteral("C.png"))});
     QCOMPARE(r.exitCode, 4);
-    QCOMPARE(read_all(screen.fileName()), QByteArray("\x1b[0mkept\r\n"));
+    QCOMPARE(read_all(screenName), QByteArray("\x1b[0mkept\r\n"));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(link)).isSymLink(), how == QLatin1String("symbolic"));
     QVERIFY2(r.err.contains("B.ANS is the input"), r.err.constData());
     QVERIFY(read_all(dir.filePath(QStringLiteral("C.ANS"))).size() > 100);
+}
+
+// What killed writers left in the output folder is cleared once the batch has written its
+// files: the abandoned temporary files of the names written, and nothing else (not those of
+// a name whose conversion failed, of other names, or recent ones).
+void TstKpxConvertDither::batchClearsAbandonedTemporaries()
+{
+    QTemporaryDir in, out;
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs += in.filePath(QStringLiteral("p%1.png").arg(i));
+        QVERIFY(colourful(20 + i, 10).save(inputs.last()));
+    }
+    inputs += in.filePath(QStringLiteral("broken.png"));
+    QFile broken(inputs.last());
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+    broken.close();
+    const QStringList abandoned = {QStringLiteral("p0.ANS.kpx-a1"), QStringLiteral("p2.ANS.kpx-zz9")};
+    const QStringList kept = {QStringLiteral("broken.ANS.kpx-a1"), QStringLiteral("other.ANS.kpx-a1"), QStringLiteral("p1.ANS.kpx-new")};
+    const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+    for (const QString &name : abandoned + kept) {
+        QFile f(out.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("partial") > 0);
+        f.close();
+        if (!name.endsWith(QLatin1String("-new")))
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), longAgo, 0), 0);
+    }
+    const Run r = convert(QStringList{QStringLiteral("--format"), QStringLiteral("ans46"), QStringLiteral("--out-dir"), out.path()} + inputs);
+    QCOMPARE(r.exitCode, 2);
+    QStringList expected = kept + QStringList{QStringLiteral("p0.ANS"), QStringLiteral("p1.ANS"), QStringLiteral("p2.ANS")};
+    expected.sort();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), expected);
 }
 
 // A reader that has gone before the screen is written: a message and status 4, not a

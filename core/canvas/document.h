@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/canvas/canvas.h"
+#include "core/console/sauce.h"
 
 #include <QObject>
 #include <QString>
@@ -78,6 +79,15 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
+    // The title, author and group the picture's exports name in a SAUCE record: those of the
+    // record of the console screen it was opened from, or those given in Export Properties;
+    // none after New or the open of a picture without a record.
+    const console::SauceTags &sauceTags() const { return m_sauceTags; }
+    void setSauceTags(const console::SauceTags &tags) { m_sauceTags = tags; }
+    // The picture came from a console screen with a record: its exports keep one.
+    bool keepsSauce() const { return m_keepsSauce; }
+    void setKeepsSauce(bool keeps) { m_keepsSauce = keeps; }
+
     // True when the picture differs from the one last opened, saved (Save As) or started new;
     // undoing back to that picture makes it false again. An export does not count as a save:
     // the exports cannot always be read back as the same picture.
@@ -116,6 +126,8 @@ private:
     QString m_fileName;
     QString m_fileTitle = QStringLiteral("UNTITLED");
     QString m_title;
+    console::SauceTags m_sauceTags;
+    bool m_keepsSauce = false;
 };
 
 } // namespace kpx

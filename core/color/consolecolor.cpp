@@ -24,6 +24,7 @@ PairedCell pair_cell(int upper, int lower, PairVariant variant)
     if (is_bright(lower) && !is_bright(upper)) return {{upper, lower}, GlyphLower, false};
     if (is_bright(upper) && !is_bright(lower)) return {{lower, upper}, GlyphUpper, false};
     if (!is_bright(upper) && !is_bright(lower)) return {{upper, lower}, GlyphLower, false};
+    if (variant == PairVariant::Ice) return {{upper, lower}, GlyphLower, false};
     return {{downgrade_color(upper, variant), lower}, GlyphLower, true};
 }
 
@@ -49,6 +50,20 @@ QByteArray ansi_foreground_sequence(int color)
 {
     QByteArray seq("\x1b[");
     seq += kConsoleColors[color].ansiFg;
+    seq += 'm';
+    return seq;
+}
+
+QByteArray ansi_ice_sequence(CellAttribute attribute)
+{
+    const int fg = attribute.foreground, bg = attribute.background;
+    QByteArray seq("\x1b[0;");
+    if (is_bright(fg)) seq += "1;";
+    if (is_bright(bg)) seq += "5;";
+    // The normal colour of each: its own code without the intensity ("0;31" -> "31").
+    seq += QByteArray(kConsoleColors[fg & 7].ansiFg).mid(2);
+    seq += ';';
+    seq += kConsoleColors[bg & 7].ansiBg;
     seq += 'm';
     return seq;
 }

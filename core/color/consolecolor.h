@@ -94,7 +94,9 @@ inline int console_color_of_rgb(QRgb rgb)
     return detail::kClassifier.classify(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
-enum class PairVariant { Paired, Basic };
+// Paired: the ANSI and PCBoard cells, whose backgrounds are the 8 normal colours; Basic: the
+// BASIC subroutine's; Ice: any of the 16 colours as background (iCE colours), never downgraded.
+enum class PairVariant { Paired, Basic, Ice };
 
 enum Glyph : unsigned char {
     GlyphSpace = 0x20,
@@ -104,7 +106,7 @@ enum Glyph : unsigned char {
 };
 
 struct CellAttribute {
-    int background = 0;   // 0..7
+    int background = 0;   // 0..7; 0..15 for iCE colours
     int foreground = 0;   // 0..15
     friend constexpr bool operator==(CellAttribute, CellAttribute) = default;
 };
@@ -125,5 +127,8 @@ PairedCell pair_cell(int upper, int lower, PairVariant variant);
 QByteArray pcboard_code(CellAttribute attribute);               // "@X0F"
 QByteArray ansi_attribute_sequence(CellAttribute attribute);    // ESC "[1;37;40m"
 QByteArray ansi_foreground_sequence(int color);                 // ESC "[0;31m"
+// Any of the 16 backgrounds, a bright one by the blink attribute, from a reset:
+// ESC "[0;1;5;37;44m" (white on light blue), ESC "[0;31;40m".
+QByteArray ansi_ice_sequence(CellAttribute attribute);
 
 } // namespace kpx

@@ -215,18 +215,20 @@ const Font &Font::system()
     return font;
 }
 
-QImage render_screen(const Screen &screen, const Font &font, int zoom)
+QImage render_screen(const Screen &screen, const Font &font, int zoom, int cellHeight)
 {
+    cellHeight = cellHeight == kHalfCellHeight ? kHalfCellHeight : kCellHeight;
     const int lines = std::max(1, screen.lines());
-    QImage image(screen.columns() * kCellWidth, lines * kCellHeight, QImage::Format_RGB32);
+    QImage image(screen.columns() * kCellWidth, lines * cellHeight, QImage::Format_RGB32);
     QRgb colors[16];
     for (int n = 0; n < 16; ++n) colors[n] = console_rgb(n);
     for (int y = 0; y < lines; ++y)
-        for (int row = 0; row < kCellHeight; ++row) {
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y * kCellHeight + row));
+        for (int row = 0; row < cellHeight; ++row) {
+            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y * cellHeight + row));
+            const int glyphRow = row * kCellHeight / cellHeight;
             for (int x = 0; x < screen.columns(); ++x) {
                 const Cell cell = screen.at(x, y);
-                const std::uint8_t bits = font.glyph(cell.ch)[row];
+                const std::uint8_t bits = font.glyph(cell.ch)[glyphRow];
                 for (int px = 0; px < kCellWidth; ++px)
                     *out++ = colors[(bits & (0x80 >> px)) ? cell.fg & 15 : cell.bg & 15];
             }

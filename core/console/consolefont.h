@@ -43,8 +43,14 @@ private:
     QString m_source;
 };
 
-// The screen in pixels: 8 x 16 per cell at 1:1, `zoom` times that in each direction; at least
-// one line high. Colours are the 16 console colours.
-QImage render_screen(const Screen &screen, const Font &font = Font::system(), int zoom = 1);
+// The cell height of the 50-line text mode (its 8 x 8 font).
+inline constexpr int kHalfCellHeight = 8;
+
+// The screen in pixels: 8 x 16 per cell at 1:1 (8 x 8 with `cellHeight` kHalfCellHeight, every
+// other row of the glyphs: the block glyphs come out as the 8 x 8 font has them, a half block
+// 4 rows over 4), `zoom` times that in each direction; at least one line high. Colours are
+// the 16 console colours.
+QImage render_screen(const Screen &screen, const Font &font = Font::system(), int zoom = 1,
+                     int cellHeight = kCellHeight);
 
 } // namespace kpx::console

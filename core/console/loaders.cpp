@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/console/loaders.h"
 
+#include "core/console/sauce.h"
+
 #include <QFileInfo>
 
 #include <time.h>
@@ -420,6 +422,7 @@ Screen run_basic(QByteArrayView bytes, Watch &watch)
 
 Screen read_with(QByteArrayView bytes, FileKind kind, Watch &watch)
 {
+    bytes = sauce_content(bytes);   // a SAUCE record describes the screen; it is not part of it
     switch (kind) {
     case FileKind::Ansi: return AnsiReader(false, watch).read(bytes);
     case FileKind::PCBoard: return AnsiReader(true, watch).read(bytes);

@@ -32,6 +32,7 @@ Screen read_pcboard(QByteArrayView bytes);
 // skipped (SUB, END SUB, calls).
 Screen read_basic(QByteArrayView bytes);
 
+// Any of the three; a SAUCE record at the end (with its comments and the 1Ah before it) is left out.
 Screen read_console_file(QByteArrayView bytes, FileKind kind);
 
 // A file larger than this is not a console screen; the preview refuses it.

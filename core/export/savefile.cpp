@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -264,22 +266,43 @@ void remove_if_abandoned(int dir, const char *name)
     ::close(fd);
 }
 
-// After a write of `target`: the temporary files of the same name that a killed writer left.
-void remove_abandoned_temporaries(const QByteArray &target)
+// After writes of `targets` (links resolved): the temporary files of the same names that killed
+// writers left. Each folder is read once, whatever the number of names in it.
+void remove_abandoned_temporaries_of(const QList<QByteArray> &targets)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray stem = temporary_stem(target.mid(slash + 1));
-    DIR *dir = ::opendir(folder_of(target).constData());
-    if (!dir) return;
-    while (const dirent *entry = ::readdir(dir))
-        if (is_temporary_of(entry->d_name, stem)) remove_if_abandoned(::dirfd(dir), entry->d_name);
-    ::closedir(dir);
+    QHash<QByteArray, QSet<QByteArray>> stemsByFolder;
+    for (const QByteArray &target : targets)
+        stemsByFolder[folder_of(target)].insert(temporary_stem(target.mid(target.lastIndexOf('/') + 1)));
+    for (auto folder = stemsByFolder.cbegin(); folder != stemsByFolder.cend(); ++folder) {
+        DIR *dir = ::opendir(folder.key().constData());
+        if (!dir) continue;
+        while (const dirent *entry = ::readdir(dir)) {
+            // NAME.kpx-LETTERS: the mark is the last one in the entry (the letters hold none).
+            const char *mark = ::strrchr(entry->d_name, '.');
+            if (!mark || std::strncmp(mark, kTemporaryMark, sizeof kTemporaryMark - 1) != 0) continue;
+            const QByteArray stem(entry->d_name, mark - entry->d_name);
+            if (folder.value().contains(stem) && is_temporary_of(entry->d_name, stem))
+                remove_if_abandoned(::dirfd(dir), entry->d_name);
+        }
+        ::closedir(dir);
+    }
+}
+
+// What identifies an existing file (links followed): its device and inode.
+std::optional<QByteArray> identity_of(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    QByteArray id(sizeof st.st_dev + sizeof st.st_ino, Qt::Uninitialized);
+    std::memcpy(id.data(), &st.st_dev, sizeof st.st_dev);
+    std::memcpy(id.data() + sizeof st.st_dev, &st.st_ino, sizeof st.st_ino);
+    return id;
 }
 
 } // namespace
 
 // The write itself: empty, or the system's reason.
-static QString write_whole(const QString &path, const QByteArray &bytes)
+static QString write_whole(const QString &path, const QByteArray &bytes, LeftoverScan scan)
 {
     keep_going_past_size_limit();
     QByteArray target = QFile::encodeName(path);
@@ -324,7 +347,7 @@ static QString write_whole(const QString &path, const QByteArray &bytes)
     if (!ok) ::unlink(temporary.constData());
     forget_temporary(slot);
     if (!ok) return reason(error);
-    remove_abandoned_temporaries(target);
+    if (scan == LeftoverScan::AfterWrite) remove_abandoned_temporaries_of({target});
     // The new name itself on the disk; a folder that cannot be synced loses nothing written.
     const int folder = ::open(folder_of(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -358,18 +381,21 @@ static QString write_descriptor(int fd, const QByteArray &bytes)
     return reason(error);
 }
 
-bool same_file(const QString &a, const QString &b)
+void remove_abandoned_temporaries(const QStringList &written)
 {
-    struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    QList<QByteArray> targets;
+    for (const QString &path : written) {
+        QByteArray target = QFile::encodeName(path);
+        int error = 0;
+        if (resolve_links(target, error)) targets += target;
+    }
+    remove_abandoned_temporaries_of(targets);
 }
 
 #else
 
 // The write itself: empty, or the system's reason.
-static QString write_whole(const QString &path, const QByteArray &bytes)
+static QString write_whole(const QString &path, const QByteArray &bytes, LeftoverScan)
 {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
@@ -397,17 +423,42 @@ static QString write_descriptor(int fd, const QByteArray &bytes)
     return {};
 }
 
-bool same_file(const QString &a, const QString &b)
+void remove_abandoned_temporaries(const QStringList &) {}
+
+namespace {
+
+std::optional<QByteArray> identity_of(const QString &path)
 {
-    const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    return info.canonicalFilePath().toUtf8();
 }
+
+} // namespace
 
 #endif
 
-Status save_bytes(const QString &path, const QByteArray &bytes)
+bool same_file(const QString &a, const QString &b)
 {
-    const QString reason = write_whole(path, bytes);
+    const std::optional<QByteArray> ia = identity_of(a);
+    return ia && ia == identity_of(b);
+}
+
+FileSet::FileSet(const QStringList &paths)
+{
+    for (int i = 0; i < int(paths.size()); ++i)
+        if (const std::optional<QByteArray> id = identity_of(paths[i]); id && !m_files.contains(*id)) m_files.insert(*id, i);
+}
+
+int FileSet::indexOf(const QString &path) const
+{
+    const std::optional<QByteArray> id = identity_of(path);
+    return id ? m_files.value(*id, -1) : -1;
+}
+
+Status save_bytes(const QString &path, const QByteArray &bytes, LeftoverScan scan)
+{
+    const QString reason = write_whole(path, bytes, scan);
     if (reason.isEmpty()) return {};
     return Error{ErrorKind::WriteFile, path, reason};
 }

@@ -13,19 +13,32 @@ namespace {
 
 constexpr char kInvalidFilename[] = "Invalid filename.";
 
+// The ANSi screens tell a viewer to draw square pixels with an 8-pixel font (a 9-pixel one
+// would widen every pixel); PCBoard files have no such flags or font name in SAUCE.
+constexpr std::uint8_t kAnsiFlags = console::kSauceLetterSpacing8 | console::kSauceSquarePixels;
+
 constexpr ExportFormatInfo kFormats[] = {
     {ExportFormat::Ansi46, "ans46", "mnuANS46", "&ANSi [46 line no loss]",
-     "Output to ANSI Code [46 line no loss]", ".ANS", "ANSviewer", "THEDRAW.EXE", "Null filename?", false, false, false},
+     "Output to ANSI Code [46 line no loss]", ".ANS", "ANSviewer", "THEDRAW.EXE", "Null filename?", false, false, false,
+     false, SauceUse::OnRequest, console::kSauceAnsi, kAnsiFlags, "IBM VGA50"},
     {ExportFormat::Ansi23, "ans23", "mnuANS23", "A&NSi [paired pixel 23 line]",
-     "Output to ANSI Code [23 line]", ".ANS", "ANSviewer", "THEDRAW.EXE", kInvalidFilename, true, true, true},
+     "Output to ANSI Code [23 line]", ".ANS", "ANSviewer", "THEDRAW.EXE", kInvalidFilename, true, true, true,
+     true, SauceUse::OnRequest, console::kSauceAnsi, kAnsiFlags, "IBM VGA"},
+    {ExportFormat::Ice23, "ice23", "mnuICE23", "ANSi [&iCE colour 23 line]",
+     "Output to ANSI Code [iCE colour 23 line]", ".ANS", "ANSviewer", "THEDRAW.EXE", kInvalidFilename, true, true, false,
+     false, SauceUse::Always, console::kSauceAnsi, kAnsiFlags | console::kSauceNonBlink, "IBM VGA"},
     {ExportFormat::Bas46, "bas46", "mnuBAS46", "&Visual Basic for DOS Module/Sub... [46 line no loss]",
-     "Output to DOS Basic Subroutine [46 line no loss]", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, false, false, false},
+     "Output to DOS Basic Subroutine [46 line no loss]", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, false, false, false,
+     false, SauceUse::Never, 0, 0, ""},
     {ExportFormat::Bas23, "bas23", "mnuBAS23", "Visual &Basic for DOS Module/Sub... [paired pixel 23 line]",
-     "Output to DOS Basic Subroutine", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, true, false, false},
+     "Output to DOS Basic Subroutine", ".BAS", "BASviewer", "VBDOS.EXE", nullptr, true, false, false,
+     true, SauceUse::Never, 0, 0, ""},
     {ExportFormat::Pcb46, "pcb46", "mnuPCB46", "P&CBoard @X Codes... [46 line no loss]",
-     "Output to PCBoard @X Codes [46 line no loss]", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, false, false, false},
+     "Output to PCBoard @X Codes [46 line no loss]", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, false, false, false,
+     false, SauceUse::OnRequest, console::kSaucePcBoard, 0, ""},
     {ExportFormat::Pcb23, "pcb23", "mnuPCB23", "&PCBoard @X Codes... [paired pixel 23 line]",
-     "Output to PCBoard @X Codes", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, true, true, true},
+     "Output to PCBoard @X Codes", ".PCB", "PCBviewer", "PCBEDIT.EXE", kInvalidFilename, true, true, true,
+     true, SauceUse::OnRequest, console::kSaucePcBoard, 0, ""},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -75,6 +88,8 @@ constexpr qsizetype kCells23 = kCells46 / 2;
 struct Codes {
     PairedCell paired[16][16];    // the paired cell of every (upper, lower) pair
     Text ansiAttr[8][16];
+    PairedCell ice[16][16];       // the iCE cell of every (upper, lower) pair
+    Text iceAttr[16][16];
     Text pcbAttr[8][16];
     Text ansiFg[16];
     Text basCell[16][16];         // paired BASIC cell line by (upper, lower) number, rows 3 to 6
@@ -86,11 +101,14 @@ struct Codes {
                 ansiAttr[b][f] = Text(ansi_attribute_sequence({b, f}));
                 pcbAttr[b][f] = Text(pcboard_code({b, f}));
             }
+        for (int b = 0; b < 16; ++b)
+            for (int f = 0; f < 16; ++f) iceAttr[b][f] = Text(ansi_ice_sequence({b, f}));
         for (int c = 0; c < 16; ++c) {
             ansiFg[c] = Text(ansi_foreground_sequence(c));
             basSame[c] = Text("Color " + QByteArray::number(c) + ",0 : Print \"\xDB\";\r\n");
             for (int l = 0; l < 16; ++l) {
                 paired[c][l] = pair_cell(c, l, PairVariant::Paired);
+                ice[c][l] = pair_cell(c, l, PairVariant::Ice);
                 // Rows 3 to 6 always read "Color foreground,background". They also serve equal
                 // numbers from different pixel values (a pixel outside the 16 colours took the
                 // previous cell's number): both normal is row 5, both bright row 6.
@@ -128,17 +146,17 @@ inline const QRgb *row(const Canvas &canvas, int y)
 
 // ANSI and PCBoard: an attribute code at the start of each line and wherever it changes;
 // the first pixel outside the 16 colours ends the file where it stands.
-void writePairedCoded(const Canvas &canvas, ExportResult &result, const Text (&code)[8][16],
-                      const Text &closing)
+template <int Backgrounds>
+void writePairedCoded(const Canvas &canvas, ExportResult &result, const PairedCell (&cells)[16][16],
+                      const Text (&code)[Backgrounds][16], const Text &closing)
 {
-    const Codes &c = codes();
-    Out out(result.bytes, kCells23 * (10 + 1) + 23 * 2 + 12 + kSlack);
+    Out out(result.bytes, kCells23 * (16 + 1) + 23 * 2 + 12 + kSlack);
     bool lineStart = true;
     CellAttribute previous;
     const auto invalid = walk_paired(
         canvas,
         [&](int u, int l) {
-            const PairedCell &cell = c.paired[u][l];
+            const PairedCell &cell = cells[u][l];
             result.downgrades += cell.downgraded;
             if (lineStart || !(cell.attribute == previous))
                 out.put(code[cell.attribute.background][cell.attribute.foreground]);
@@ -308,10 +326,35 @@ ExportResult write_export(ExportFormat format, const Canvas &canvas)
     case ExportFormat::Ansi46: writeSingleCoded(canvas, result, c.ansiFg); break;
     case ExportFormat::Pcb46: writeSingleCoded(canvas, result, c.pcbAttr[0]); break;
     case ExportFormat::Bas46: writeSingleBasic(canvas, result); break;
-    case ExportFormat::Ansi23: writePairedCoded(canvas, result, c.ansiAttr, Text(QByteArray("\x1b[0;37;40m"))); break;
-    case ExportFormat::Pcb23: writePairedCoded(canvas, result, c.pcbAttr, Text(QByteArray("@X07"))); break;
+    case ExportFormat::Ansi23: writePairedCoded(canvas, result, c.paired, c.ansiAttr, Text(QByteArray("\x1b[0;37;40m"))); break;
+    case ExportFormat::Ice23: writePairedCoded(canvas, result, c.ice, c.iceAttr, Text(QByteArray("\x1b[0;37;40m"))); break;
+    case ExportFormat::Pcb23: writePairedCoded(canvas, result, c.paired, c.pcbAttr, Text(QByteArray("@X07"))); break;
     case ExportFormat::Bas23: writePairedBasic(canvas, result); break;
     }
+    return result;
+}
+
+std::optional<console::SauceRecord> export_sauce(const ExportFormatInfo &format, const ExportOptions &options)
+{
+    if (format.sauce == SauceUse::Never || (format.sauce == SauceUse::OnRequest && !options.sauce)) return std::nullopt;
+    console::SauceRecord record;
+    record.tags = options.tags;
+    record.date = options.date;
+    record.dataType = console::kSauceCharacter;
+    record.fileType = format.sauceFileType;
+    record.tinfo[0] = console::kColumns;
+    record.tinfo[1] = format.paired ? Canvas::ExportHeight / 2 : Canvas::ExportHeight;
+    record.flags = format.sauceFlags;
+    record.fontName = format.sauceFont;
+    return record;
+}
+
+ExportResult export_file(ExportFormat format, const Canvas &canvas, const ExportOptions &options)
+{
+    ExportResult result = write_export(format, canvas);
+    if (result.invalidColor) return result;
+    if (const auto record = export_sauce(export_format_info(format), options))
+        result.bytes = console::with_sauce(result.bytes, *record);
     return result;
 }
 

@@ -3,14 +3,23 @@
 #pragma once
 
 #include "core/canvas/canvas.h"
+#include "core/console/sauce.h"
 
 #include <QByteArray>
 #include <QPoint>
+#include <optional>
 #include <span>
 
 namespace kpx {
 
-enum class ExportFormat { Ansi46, Ansi23, Pcb23, Bas23, Pcb46, Bas46 };
+enum class ExportFormat { Ansi46, Ansi23, Pcb23, Bas23, Pcb46, Bas46, Ice23 };
+
+// When an export ends with a SAUCE record.
+enum class SauceUse {
+    Never,       // a program, not a screen (BASIC)
+    OnRequest,   // when the user asks for it (ExportOptions::sauce)
+    Always,      // the file needs it to be drawn right (iCE colours)
+};
 
 // What the program needs to know about each export, in menu order of the Export submenu.
 struct ExportFormatInfo {
@@ -26,6 +35,12 @@ struct ExportFormatInfo {
     bool paired;                 // two pixels per cell (23 lines)
     bool stopsAtInvalidColor;    // "Invalid Color." and no file
     bool reportsDowngrades;      // "Warning -- n partial color downgrade(s)."
+    bool pairedReduction;        // backgrounds are the 8 dark colours: a reduction keeps to
+                                 // Paired cells unless told otherwise
+    SauceUse sauce;
+    std::uint8_t sauceFileType;  // SAUCE FileType (DataType 1, character)
+    std::uint8_t sauceFlags;     // TFlags: iCE, letter spacing, aspect
+    const char *sauceFont;       // TInfoS: the font a viewer draws it with ("" for none)
 };
 
 std::span<const ExportFormatInfo> export_formats();
@@ -42,6 +57,20 @@ struct ExportResult {
 };
 
 ExportResult write_export(ExportFormat format, const Canvas &canvas);
+
+// What an export carries besides the picture.
+struct ExportOptions {
+    bool sauce = false;            // end with a SAUCE record where the format allows one
+    console::SauceTags tags;       // its title, author and group
+    QDate date;                    // its date: the day of the export
+};
+
+// The SAUCE record the export of `format` ends with under `options`; nothing when it gets none.
+std::optional<console::SauceRecord> export_sauce(const ExportFormatInfo &format, const ExportOptions &options);
+
+// The file an export writes: write_export's bytes, then the SAUCE record when it gets one
+// (a stopped export gets none: it is not written).
+ExportResult export_file(ExportFormat format, const Canvas &canvas, const ExportOptions &options);
 
 // The canvas for a UTF-8 terminal: 23 lines of 78 paired cells, every pixel in its own colour
 // (bright backgrounds as SGR 100-107, so nothing is downgraded). A cell follows the paired rule

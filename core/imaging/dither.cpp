@@ -27,6 +27,39 @@ QImage opaque_rgb32(const QImage &picture)
     return flat;
 }
 
+// Whether every pixel is one of the console colours.
+bool console_picture(const QImage &rgb32)
+{
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb32.constScanLine(y));
+        for (int x = 0; x < rgb32.width(); ++x)
+            if (console_color_of_rgb(line[x]) == kInvalidColor) return false;
+    }
+    return true;
+}
+
+// Index i folded into 0..n-1 by mirroring at both ends (..., 1, 0 | 0, 1, ..., n-1 | n-1, ...).
+int mirrored(int i, int n)
+{
+    const int period = 2 * n;
+    i %= period;
+    if (i < 0) i += period;
+    return i < n ? i : period - 1 - i;
+}
+
+// The picture with `m` mirrored rows and columns round it.
+QImage with_mirrored_margin(const QImage &src, int m)
+{
+    const int w = src.width(), h = src.height();
+    QImage out(w + 2 * m, h + 2 * m, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(mirrored(y - m, h)));
+        QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) line[x] = in[mirrored(x - m, w)];
+    }
+    return out;
+}
+
 } // namespace
 
 DitherMethod dither_method_of(int index)
@@ -69,31 +102,42 @@ QImage adjust_brightness_contrast(const QImage &picture, int brightness, int con
 QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightness, int contrast,
                          CellPairing pairing, const DitherTuning &tuning)
 {
-    const QImage src = opaque_rgb32(picture);
+    QImage src = opaque_rgb32(picture);
     if (src.isNull()) return src;
+    // A console screen is matched as the palette shows it.
+    if (tuning.palette != DisplayPaletteId::Windows && console_picture(src)) src = shown_image(src, tuning.palette);
     QImage dst(src.size(), QImage::Format_RGB32);
-    switch (dither_method_of(int(method))) {
-    case DitherMethod::Nearest:
-        run_points(src, dst, false, brightness, contrast, pairing, tuning);
-        break;
-    case DitherMethod::Ordered:
-        run_points(src, dst, true, brightness, contrast, pairing, tuning);
-        break;
-    case DitherMethod::Best: {
+    method = dither_method_of(int(method));
+    if (method == DitherMethod::Nearest || method == DitherMethod::Ordered) {
+        run_points(src, dst, method == DitherMethod::Ordered, brightness, contrast, pairing, tuning);
+        return dst;
+    }
+    // Diffusion (and Best's start) runs over the mirrored margin as well; an even margin keeps
+    // the cells' rows paired as they are.
+    const int m = tuning.edges == EdgeStart::Mirrored ? std::max(0, tuning.edgeMargin + 1) & ~1 : 0;
+    const QImage wide = m ? with_mirrored_margin(src, m) : src;
+    QImage out(wide.size(), QImage::Format_RGB32);
+    if (method == DitherMethod::Best) {
         // The search works in linear light whatever the tuning says: that is where the eye
         // mixes neighbouring pixels.
         DitherTuning start = tuning;
         start.space = WorkingSpace::Linear;
         start.distance = ColorDistance::Rgb;
-        run_diffusion(src, dst, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
-        refine(src, dst, brightness, contrast, pairing, tuning);
-        break;
+        run_diffusion(wide, out, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
+        const int mb = std::clamp(tuning.bestEdgeMargin + 1, 0, m) & ~1;
+        if (mb == m) {
+            refine(wide, out, brightness, contrast, pairing, tuning, m);
+        } else {
+            const QRect searched(m - mb, m - mb, src.width() + 2 * mb, src.height() + 2 * mb);
+            const QImage part = wide.copy(searched);
+            QImage partOut = out.copy(searched);
+            refine(part, partOut, brightness, contrast, pairing, tuning, mb);
+            return partOut.copy(mb, mb, src.width(), src.height());
+        }
+    } else {
+        run_diffusion(wide, out, method, brightness, contrast, pairing, tuning);
     }
-    default:
-        run_diffusion(src, dst, method, brightness, contrast, pairing, tuning);
-        break;
-    }
-    return dst;
+    return m ? out.copy(m, m, src.width(), src.height()) : out;
 }
 
 int paired_conflicts(const QImage &reduced)

@@ -3,6 +3,8 @@
 // dithering methods. Pure functions on QImage; no widgets, no files.
 #pragma once
 
+#include "core/color/displaypalette.h"
+
 #include <QImage>
 #include <span>
 
@@ -72,7 +74,15 @@ int bayer8(int x, int y);
 // quality benchmark (bench/quality); the other values exist so that it can compare them.
 enum class WorkingSpace { Gamma, Linear };     // the space the error is spread in
 enum class ColorDistance { Rgb, Oklab, Cielab }; // the space "nearest" is measured in
+// How error diffusion starts at the picture's edges: with no error at all (the first row and
+// column get too few dots, the last ones thin out), or as if the picture went on past its
+// edges: it is diffused with a margin of its own rows and columns mirrored round it, which is
+// then dropped.
+enum class EdgeStart { Empty, Mirrored };
 struct DitherTuning {
+    // The colours the result will be shown in: every method matches the picture as it will
+    // look there. The result still holds the console colours themselves.
+    DisplayPaletteId palette = kDefaultDisplayPalette;
     // Error diffusion: the error is spread in `space` and the nearest colour measured by
     // `distance` there, so that the error passed on is the one the choice saw.
     WorkingSpace space = WorkingSpace::Linear;
@@ -82,6 +92,12 @@ struct DitherTuning {
     WorkingSpace pointSpace = WorkingSpace::Gamma;
     ColorDistance pointDistance = ColorDistance::Cielab;
     bool serpentine = true;       // alternate the scan direction row by row
+    EdgeStart edges = EdgeStart::Mirrored;
+    int edgeMargin = 16;          // the mirrored margin's width (made even), in pixels: some
+                                  // kernels take a dozen rows to reach their even texture
+    int bestEdgeMargin = 4;       // Best: how much of it the search sees (made even, at most
+                                  // edgeMargin): without any, the search thins the first
+                                  // rows; its time grows with the area it searches
     float errorScale = 1.0f;      // share of the error that is passed on
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
@@ -104,6 +120,10 @@ struct DitherTuning {
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
     int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
+    float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
+                                          // pixels within 2 of each other more than this apart,
+                                          // CIELAB), no 2 x 2 block of one colour that the start
+    int bestClumpRadius = 3;              // has no block of this near (0 difference: no limit)
 };
 
 // Contrast, then brightness, on one 8-bit channel level; both -1000..1000 (clamped), 0 changes
@@ -122,9 +142,10 @@ QImage adjust_brightness_contrast(const QImage &picture, int brightness, int con
 
 // The picture reduced to the 16 console colours: contrast, then brightness, then `method`.
 // The result is Format_RGB32, the same size, every pixel exactly one of the console colours.
-// Transparent parts count as black. A picture that holds only console colours comes back
-// unchanged with brightness and contrast 0, whatever the method (with Paired, as long as no
-// cell holds two different bright colours).
+// Transparent parts count as black. A picture that holds only console colours is a console
+// screen already: its pixels are taken as the display palette shows them, so it comes back
+// unchanged with brightness and contrast 0, whatever the method and palette (with Paired, as
+// long as no cell holds two different bright colours).
 QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightness = 0,
                          int contrast = 0, CellPairing pairing = CellPairing::Free,
                          const DitherTuning &tuning = {});

@@ -26,6 +26,18 @@ const std::array<SettingInfo, kSettingCount> kSettings = {{
     {SettingKey::Recent3, "KPX", "Recent3", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent4, "KPX", "Recent4", SettingRead::Trimmed, SettingWrite::Trimmed},
     {SettingKey::Recent5, "KPX", "Recent5", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::WindowWidth, "KPX", "WindowWidth", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::WindowHeight, "KPX", "WindowHeight", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::WindowMaximized, "KPX", "WindowMaximized", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::Zoom, "KPX", "Zoom", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Grid, "KPX", "Grid", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::ResampleMethod, "KPX", "ResampleMethod", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::Brightness, "KPX", "Brightness", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::Contrast, "KPX", "Contrast", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::DisplayPalette, "KPX", "DisplayPalette", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::Sauce, "KPX", "Sauce", SettingRead::Number, SettingWrite::Number},
+    {SettingKey::SauceAuthor, "KPX", "SauceAuthor", SettingRead::Trimmed, SettingWrite::Trimmed},
+    {SettingKey::SauceGroup, "KPX", "SauceGroup", SettingRead::Trimmed, SettingWrite::Trimmed},
 }};
 
 const SettingInfo &setting_info(SettingKey key)

@@ -18,8 +18,10 @@ enum class SettingKey {
     PCBviewer, ANSviewer, BASviewer, PreviewToggle, SoundToggle, VoiceToggle, SigTag,
     SigTagToggle, Font, FontSize, Text, TextStyle, PairedCells,
     FitToCanvas, Recent1, Recent2, Recent3, Recent4, Recent5,
+    WindowWidth, WindowHeight, WindowMaximized, Zoom, Grid, ResampleMethod, Brightness, Contrast,
+    DisplayPalette, Sauce, SauceAuthor, SauceGroup,
 };
-inline constexpr int kSettingCount = 19;
+inline constexpr int kSettingCount = 31;
 
 enum class SettingRead {
     AsStored,   // the text as the file holds it
@@ -42,7 +44,9 @@ struct SettingInfo {
 
 // The keys in file order: the "Options" keys, the "Text Tool" keys, then the keys of this
 // program's own section "KPX" (settings the original file never had): the resample dialog's
-// paired cells, the open dialog's "Fit to canvas" and the recent files.
+// paired cells, the open dialog's "Fit to canvas", the recent files, the main window's size,
+// zoom and grid, the resample dialog's method, brightness and contrast, the display palette, and the SAUCE record of the
+// exports (on or off, the author and group).
 extern const std::array<SettingInfo, kSettingCount> kSettings;
 const SettingInfo &setting_info(SettingKey key);
 

@@ -24,7 +24,9 @@ expect() {   # expect WHAT PREVIOUS CURRENT CANDIDATE...: each candidate is offe
 }
 expect "options" "" -- --format --check --background --dither --brightness --contrast --fit --help
 expect "--format names" --format a ans46 ans23
-expect "--format names" --format "" ans46 ans23 pcb23 bas23 pcb46 bas46
+expect "--format names" --format "" ans46 ans23 ice23 pcb23 bas23 pcb46 bas46
+expect "SAUCE options" "" --s --sauce
+expect "SAUCE options" "" --a --author
 expect "--dither methods" --dither "" none floyd stucki burkes sierra stevenson jarvis ordered
 expect "background colours" --background 1 1 10 15
 mkdir -p "${TMPDIR:-/tmp}/kpx-completion-dir.$$"

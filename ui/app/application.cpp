@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/app/application.h"
+#include "ui/common/shownpalette.h"
 
 #include "ui/app/mainwindow.h"
 #include "ui/common/form.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QTimer>
 
@@ -44,15 +44,14 @@ void prepare_application()
 
 void install_font_substitutions()
 {
-    const QStringList families = QFontDatabase::families();
-    // The small labels need a narrow face to fit their boxes.
+    // The small labels need a narrow face to fit their boxes. A substitute is only taken when
+    // the face itself is missing, so a machine that has it keeps it; and the font list is not
+    // read for that (listing every family takes longer than the window takes to show).
     const struct { const char *wanted; QStringList faces; } table[] = {
         {"MS Sans Serif", {"Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans Condensed", "DejaVu Sans"}},
         {"Small Fonts", {"DejaVu Sans Condensed", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans"}},
     };
-    for (const auto &row : table)
-        if (!families.contains(QString::fromLatin1(row.wanted)))
-            QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
+    for (const auto &row : table) QFont::insertSubstitutions(QString::fromLatin1(row.wanted), row.faces);
 }
 
 Application::Application()
@@ -65,9 +64,6 @@ Application::~Application() = default;
 void Application::start()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The picture reader starts once the window is up rather than at the first Open (it would
-    // slow the window's own start on a small machine).
-    QTimer::singleShot(300, this, [] { prepare_picture_readers(1); });
     Splash splash(Splash::randomPicture());
 
     m_main = std::make_unique<MainWindow>(m_document, m_cues);
@@ -91,7 +87,19 @@ void Application::start()
 
     splash.hide();
     QGuiApplication::restoreOverrideCursor();
+    // The picture reader starts once the window has been painted rather than at the first Open
+    // (started before, it would slow the window's own start on a small machine).
+    m_main->installEventFilter(this);
     m_main->show();
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_main.get() && event->type() == QEvent::Paint) {
+        m_main->removeEventFilter(this);
+        QTimer::singleShot(0, this, [] { prepare_picture_readers(1); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // The dialogs that live for the whole run, hidden until used. The preferences and resample
@@ -189,7 +197,15 @@ void Application::joinMainWindow()
 void Application::bindSettings()
 {
     m_prefs->bindSettings(m_settings);
+    m_main->bindSettings(m_settings);
     m_resample->bindSettings(m_settings);
+    // A program starts in the default palette; the settings file may choose another.
+    ShownPalette::instance().set(kDefaultDisplayPalette);
+    m_settings.displayPalette = {[] { return QString::fromLatin1(display_palette(shown_palette()).name); },
+                                 [](const QString &name) {
+                                     // An unknown name keeps the palette the program has.
+                                     if (const auto id = display_palette_named(name.trimmed())) ShownPalette::instance().set(*id);
+                                 }};
     bind_text_style(m_settings, [this] { return textDialog().textStyle(); },
                     [this](int v) { whenText([v](TextDialog &d) { d.setTextStyle(v); }); });
     m_settings.previewToggle = {[this] { return openDialog().previewTag(); }, [this](const QString &v) {
@@ -216,6 +232,21 @@ void Application::bindSettings()
                                   whenOpen([v](OpenDialog &d) { d.setFitToCanvas(v == 1); });
                                   return true;
                               }};
+    // The SAUCE record is off unless the file says 1.
+    auto sauce = [this](auto change) {
+        FileCommands::SauceSettings s = m_files->sauceSettings();
+        change(s);
+        m_files->setSauceSettings(s);
+    };
+    m_settings.sauce = {[this] { return m_files->sauceSettings().on ? 1 : 0; }, [sauce](int v) {
+                            if (v != 0 && v != 1) return false;
+                            sauce([v](auto &s) { s.on = v == 1; });
+                            return true;
+                        }};
+    m_settings.sauceAuthor = {[this] { return m_files->sauceSettings().author; },
+                              [sauce](const QString &v) { sauce([&v](auto &s) { s.author = v; }); }};
+    m_settings.sauceGroup = {[this] { return m_files->sauceSettings().group; },
+                             [sauce](const QString &v) { sauce([&v](auto &s) { s.group = v; }); }};
     for (int i = 0; i < FileCommands::kRecentFiles; ++i)
         m_settings.recent[i] = {[this, i] { return m_files->recentFiles().value(i); },
                                 [this](const QString &v) { m_files->setRecentFiles(m_files->recentFiles() << v); }};

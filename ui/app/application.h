@@ -51,6 +51,10 @@ public:
     // the picture was reduced.
     bool resample();
 
+protected:
+    // The main window's first paint: what the window does not need starts after it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void createDialogs();
     void joinMainWindow();

@@ -5,8 +5,10 @@
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
 #include "ui/common/helpwindow.h"
+#include "ui/common/shownpalette.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/preferencesdialog.h"
+#include "ui/editor/canvasview.h"
 #include "ui/editor/editcommands.h"
 #include "ui/editor/palette.h"
 #include "ui/export/colorchecks.h"
@@ -42,6 +44,7 @@ constexpr CommandRow kCommands[] = {
     {Command::CheckColorsPaired, std::nullopt, kEditor, [](Context c) { c.main.colorChecks().checkColorsPaired(); }},
     {Command::Export, Cue::Export, kApplication, [](Context c) { files(c).exportTo(ExportFormat(c.arg.index)); }},
     {Command::PreviewExport, std::nullopt, kApplication, [](Context c) { files(c).previewExport(); }},
+    {Command::ExportProperties, std::nullopt, kApplication, [](Context c) { files(c).exportProperties(); }},
     // The preferences and the about box play their own cues (they are shown from elsewhere too).
     {Command::Preferences, std::nullopt, kApplication, [](Context c) { c.app->preferencesDialog().showFromMenu(); }},
     {Command::Exit, Cue::Exit, kEditor, [](Context c) {
@@ -59,6 +62,16 @@ constexpr CommandRow kCommands[] = {
     {Command::Resample, std::nullopt, kApplication, [](Context c) { c.app->resample(); }},
     // The downgrade marks follow the canvas while they are on.
     {Command::ShowDowngrades, std::nullopt, kEditor, [](Context c) { c.main.update_view(); }},
+    {Command::ZoomIn, std::nullopt, kEditor, [](Context c) { c.main.view().zoomIn(); }},
+    {Command::ZoomOut, std::nullopt, kEditor, [](Context c) { c.main.view().zoomOut(); }},
+    {Command::ZoomFit, std::nullopt, kEditor, [](Context c) { c.main.view().fit(); }},
+    {Command::Grid, std::nullopt, kEditor, [](Context c) {
+         c.main.view().setGrid(c.main.commandAction(Command::Grid)->isChecked());
+     }},
+    // The views follow the shown palette by themselves.
+    {Command::DisplayPalette, std::nullopt, kEditor, [](Context c) {
+         if (const auto id = display_palette_of(c.arg.index)) ShownPalette::instance().set(*id);
+     }},
     {Command::HelpContents, std::nullopt, kApplication, [](Context) { send_help_key(); }},
     {Command::About, std::nullopt, kApplication, [](Context c) { c.app->aboutDialog().showFromMenu(); }},
     {Command::OpenRecent, std::nullopt, kApplication, [](Context c) {

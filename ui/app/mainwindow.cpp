@@ -7,6 +7,8 @@
 #include "ui/common/messages.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"
+#include "ui/common/settings.h"
+#include "ui/common/shownpalette.h"
 #include "ui/app/menutable.h"
 #include "ui/editor/canvasview.h"
 #include "ui/editor/editcommands.h"
@@ -20,6 +22,7 @@
 #include "ui/common/pictureload.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,8 +37,30 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QResizeEvent>
 
 namespace kpx {
+
+namespace {
+
+// The zoomed view's black frame, one pixel round the view, at the classic size.
+constexpr QRect kViewFrame(113, 3, 470, 278);
+
+} // namespace
+
+// The client area, which tells the window when its size changes.
+class ClientArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void(QSize)> resized;
+    QSize sizeHint() const override { return minimumSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        if (resized) resized(e->size());
+    }
+};
 
 MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     : QMainWindow(parent), m_document(document), m_cues(cues)
@@ -76,7 +101,9 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     enableSelectionCommands(false);
 
     setAcceptDrops(true);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The window opens at its classic size; it may be enlarged and maximised, never made
+    // smaller than that.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     place_window(this, {26, 83});   // the client area's top-left corner lands near (26, 83) on the screen
     update_view();
 }
@@ -85,9 +112,10 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
 // in creation order (which is the order of stacking and of the tab chain).
 void MainWindow::buildClient()
 {
-    auto *client = new QWidget(this);
+    auto *client = new ClientArea(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
-    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setMinimumSize(ClientWidth, ClientHeight);
+    client->resized = [this](QSize size) { layoutClient(size); };
     client->setAutoFillBackground(true);
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -137,6 +165,34 @@ void MainWindow::buildClient()
         sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
         m_switches << sw;
     }
+
+    // What follows the window's size: the view and its frame grow with it; what lies below the
+    // view (the mouse, the readout, the colour swatches) keeps its distance from the bottom.
+    for (QWidget *w : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect at = w->geometry();
+        if (w == m_view) continue;
+        if (qobject_cast<QFrame *>(w) && w->objectName().isEmpty() && at.left() >= kViewFrame.left() - 1)
+            m_frameBars << std::pair{w, at};
+        else if (at.top() > kViewFrame.bottom() && at.left() >= kViewFrame.left() - 1)
+            m_belowView << std::pair{w, at};
+    }
+}
+
+void MainWindow::layoutClient(QSize size)
+{
+    const QSize grown = (size - QSize(ClientWidth, ClientHeight)).expandedTo({0, 0});
+    const int dx = grown.width(), dy = grown.height();
+    m_view->setGeometry(QRect(kViewFrame.topLeft() + QPoint(1, 1), kViewFrame.size() - QSize(2, 2) + grown));
+    for (const auto &[bar, at] : std::as_const(m_frameBars)) {
+        // The left and top edges grow; the right edge moves right, the bottom edge down.
+        QRect place = at;
+        if (at.width() == 1 && at.left() > kViewFrame.left()) place.translate(dx, 0);
+        if (at.height() == 1 && at.top() > kViewFrame.top()) place.translate(0, dy);
+        if (at.width() == 1) place.setHeight(at.height() + dy);
+        else place.setWidth(at.width() + dx);
+        bar->setGeometry(place);
+    }
+    for (const auto &[w, at] : std::as_const(m_belowView)) w->setGeometry(at.translated(0, dy));
 }
 
 void MainWindow::buildToolButtons(Form &form)
@@ -241,6 +297,21 @@ void MainWindow::buildMenu()
         m_actions.insert(a->objectName(), a);
         connect(a, &QAction::triggered, this, [this, f = info.format] { runCommand(Command::Export, {.index = int(f)}); });
     }
+    QMenu *paletteMenu = menus.value(QStringLiteral("mnuDisplayPalette"));
+    auto *palettes = new QActionGroup(paletteMenu);
+    for (const DisplayPalette &p : kDisplayPalettes) {
+        QAction *a = paletteMenu->addAction(QString::fromLatin1(p.caption));
+        a->setObjectName(QStringLiteral("mnuDisplayPalette_%1").arg(int(p.id)));
+        a->setCheckable(true);
+        a->setChecked(p.id == shown_palette());
+        palettes->addAction(a);
+        m_actions.insert(a->objectName(), a);
+        connect(a, &QAction::triggered, this, [this, id = p.id] { runCommand(Command::DisplayPalette, {.index = int(id)}); });
+    }
+    // The switches show the palette however it was chosen (the menu, the settings file).
+    ShownPalette::follow(this, [this] {
+        if (QAction *a = m_actions.value(QStringLiteral("mnuDisplayPalette_%1").arg(int(shown_palette())))) a->setChecked(true);
+    });
 }
 
 void MainWindow::runCommand(Command command, const CommandArg &arg)
@@ -297,6 +368,53 @@ std::optional<QImage> MainWindow::runTextDialog(QPoint origin)
     return textDialog(origin, m_palette->colors());
 }
 
+QSize MainWindow::keptClientSize() const
+{
+    const QRect normal = normalGeometry();
+    if (!isVisible() || normal.isEmpty()) return centralWidget()->size();
+    return (normal.size() - QSize(0, menuBar()->height())).expandedTo({ClientWidth, ClientHeight});
+}
+
+void MainWindow::restoreClientSize(QSize size)
+{
+    const QSize client = size.expandedTo({ClientWidth, ClientHeight});
+    resize(client + QSize(0, menuBar()->sizeHint().height()));
+    centralWidget()->resize(client);   // laid out now, before the window is shown
+}
+
+void MainWindow::bindSettings(SettingsBinding &binding)
+{
+    binding.windowWidth = {[this] { return keptClientSize().width(); }, [this](int v) {
+                               if (v <= 0) return false;
+                               restoreClientSize({v, keptClientSize().height()});
+                               return true;
+                           }};
+    binding.windowHeight = {[this] { return keptClientSize().height(); }, [this](int v) {
+                                if (v <= 0) return false;
+                                restoreClientSize({keptClientSize().width(), v});
+                                return true;
+                            }};
+    binding.windowMaximized = {[this] { return isMaximized() ? 1 : 0; }, [this](int v) {
+                                   if (v != 0 && v != 1) return false;
+                                   setWindowState(v ? windowState() | Qt::WindowMaximized : windowState() & ~Qt::WindowMaximized);
+                                   return true;
+                               }};
+    binding.zoom = {[this] {
+                        const double kept = m_view->keptZoom();
+                        return kept > 0 ? QString::number(kept, 'g', 4) : QStringLiteral("fit");
+                    },
+                    [this](const QString &v) {
+                        bool ok = false;
+                        const double kept = v.trimmed().toDouble(&ok);
+                        m_view->restoreZoom(ok && kept > 0 && kept <= CanvasView::MaxZoom ? kept : 0.0);
+                    }};
+    binding.grid = {[this] { return commandAction(Command::Grid)->isChecked() ? 1 : 0; }, [this](int v) {
+                        if (v != 0 && v != 1) return false;
+                        commandAction(Command::Grid)->setChecked(v == 1);
+                        return true;
+                    }};
+}
+
 bool MainWindow::mayDropChanges()
 {
     if (!m_document.isModified()) return true;
@@ -313,7 +431,7 @@ bool MainWindow::mayDropChanges()
 
 void MainWindow::showCoordinates(QPoint position)
 {
-    const QPoint cell = CanvasView::cellAt(position);
+    const QPoint cell = m_view->cellAt(position);
     const QString text = number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y());
     if (text != m_lastCoordinates) {
         m_coordinates->setText(text);

@@ -31,6 +31,7 @@ class SurfaceWidget;
 class ToolController;
 class Palette;
 class EditCommands;
+struct SettingsBinding;
 
 class MainWindow : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -68,7 +69,14 @@ public:
     ToolController &tools() { return *m_tools; }
     EditCommands &editCommands() { return *m_edit; }
     Palette &palette() { return *m_palette; }
-    CanvasView &view() { return *m_view; }
+    CanvasView &view() override { return *m_view; }
+
+    // The client area's size when the window is not maximised, as the settings keep it; a
+    // restored size is never below the classic one.
+    QSize keptClientSize() const;
+    void restoreClientSize(QSize size);
+    // Binds the window's own settings: its size, whether it is maximised, the zoom and the grid.
+    void bindSettings(SettingsBinding &binding);
 
     // Before New, Open/Import, Exit and closing the window: when the picture has unsaved
     // changes, asks whether to save them first. False when the user cancelled (or the save
@@ -91,6 +99,8 @@ protected:
 
 private:
     void buildClient();
+    // Places what follows the client area's size (the view, its frame, what lies below it).
+    void layoutClient(QSize size);
     void buildMenu();
     void buildToolButtons(Form &form);
     void buildNotice(Form &form);
@@ -116,6 +126,7 @@ private:
     QList<QLabel *> m_toolButtons;
     QList<QRadioButton *> m_toolOptions;
     QList<QLabel *> m_switches;   // imgSwitch5u, imgSwitch5d
+    QList<std::pair<QWidget *, QRect>> m_frameBars, m_belowView;   // at the classic size
     QHash<QString, QAction *> m_actions;
     std::array<QAction *, size_t(Command::Count)> m_commandActions{};
     QList<QAction *> m_recentEntries;   // by place in the list

@@ -9,8 +9,11 @@ namespace kpx {
 
 enum class Command {
     None,        // submenus, separators and entries without an action
-    New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, Preferences, Exit,
-    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades, HelpContents, About,
+    New, Open, Save, SaveAs, CheckColors, CheckColorsPaired, Export, PreviewExport, ExportProperties, Preferences, Exit,
+    Undo, Redo, Copy, Paste, Cut, Delete, FlipHorizontal, FlipVertical, SwapColors, Resample, ShowDowngrades,
+    ZoomIn, ZoomOut, ZoomFit, Grid,
+    DisplayPalette,   // a palette of View > Display Palette, by its place in the palette table
+    HelpContents, About,
     OpenRecent,     // a recent file of the File menu, by its place in the list
     OpenDropped,    // a picture file dropped on the main window
     PasteDropped,   // picture data dropped on the main window
@@ -32,7 +35,9 @@ struct MenuEntry {
 };
 
 // The Export submenu's entries come from the export format table (export/writers.h) and are
-// placed where "mnuExport" stands; each runs Command::Export with its format as the index.
+// placed where "mnuExport" stands; each runs Command::Export with its format as the index. So
+// do the Display Palette submenu's from the palette table (color/displaypalette.h): one
+// switch per palette, "mnuDisplayPalette_N", running Command::DisplayPalette with N.
 inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuFile", .parent = nullptr, .caption = "&File", .submenu = true},
     {.name = "mnuNew", .parent = "mnuFile", .caption = "&New", .shortcut = "Ctrl+N", .command = Command::New},
@@ -44,6 +49,7 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuCheckColorsPP", .parent = "mnuFile", .caption = "Check Image Colors (paired pixel info)", .command = Command::CheckColorsPaired},
     {.name = "mnuExport", .parent = "mnuFile", .caption = "&Export", .submenu = true},
     {.name = "mnuPreviewExport", .parent = "mnuFile", .caption = "Pre&view Export...", .command = Command::PreviewExport},
+    {.name = "mnuExportProperties", .parent = "mnuFile", .caption = "Export P&roperties...", .command = Command::ExportProperties},
     {.name = "sep", .parent = "mnuFile", .caption = "-"},
     {.name = "mnuOptions", .parent = "mnuFile", .caption = "&Preferences...", .command = Command::Preferences},
     {.name = "sep2", .parent = "mnuFile", .caption = "-"},
@@ -72,6 +78,12 @@ inline constexpr MenuEntry kMenu[] = {
     {.name = "mnuBackground", .parent = "mnuEdit", .caption = "Select &Background Color", .visible = false, .enabled = false},
     {.name = "mnuView", .parent = nullptr, .caption = "&View", .submenu = true},
     {.name = "mnuShowDowngrades", .parent = "mnuView", .caption = "Show &Downgraded Cells", .command = Command::ShowDowngrades, .checkable = true},
+    {.name = "mnuGrid", .parent = "mnuView", .caption = "&Grid", .command = Command::Grid, .checkable = true},
+    {.name = "mnuDisplayPalette", .parent = "mnuView", .caption = "Display &Palette", .submenu = true},
+    {.name = "sepZoom", .parent = "mnuView", .caption = "-"},
+    {.name = "mnuZoomIn", .parent = "mnuView", .caption = "Zoom &In", .shortcut = "Ctrl++", .altShortcut = "Ctrl+=", .command = Command::ZoomIn},
+    {.name = "mnuZoomOut", .parent = "mnuView", .caption = "Zoom &Out", .shortcut = "Ctrl+-", .command = Command::ZoomOut},
+    {.name = "mnuZoomFit", .parent = "mnuView", .caption = "&Fit", .shortcut = "Ctrl+0", .command = Command::ZoomFit},
     {.name = "mnuHelp", .parent = nullptr, .caption = "&Help", .submenu = true},
     {.name = "mnuHelpContents", .parent = "mnuHelp", .caption = "&Contents", .command = Command::HelpContents},
     {.name = "mnuSep", .parent = "mnuHelp", .caption = "-"},

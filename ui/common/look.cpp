@@ -3,6 +3,7 @@
 
 #include "assets/artwork.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 namespace kpx {
@@ -31,9 +32,12 @@ QPixmap asset_pixmap(const QString &name, QSize size)
 {
     static const bool registered = (init_artwork(), true);
     Q_UNUSED(registered);
-    QPixmap p(QStringLiteral(":/assets/%1.png").arg(name));
-    if (!p.isNull()) return p;
-    p = QPixmap(size);
+    // Read as the PNG it is: a reader left to guess the format would first ask every image
+    // plugin on the machine, loading them all while the window is still being built.
+    QImageReader reader(QStringLiteral(":/assets/%1.png").arg(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    if (const QImage image = reader.read(); !image.isNull()) return QPixmap::fromImage(image);
+    QPixmap p(size);
     p.fill(QColor(160, 160, 160));
     QPainter painter(&p);
     painter.setPen(Qt::white);

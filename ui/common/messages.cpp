@@ -97,6 +97,25 @@ ReduceChoice ask_reduce_first(QWidget *parent, int pixels)
     return ReduceChoice::Cancel;
 }
 
+ReplaceChoice ask_replace(QWidget *parent, const QString &name)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                    breakable_text(QStringLiteral("%1 already exists. Replace it?").arg(name)),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("kpxReplace"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::Cancel);
+    make_wide_enough(box);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return ReplaceChoice::Replace;
+    case QMessageBox::No:
+        return ReplaceChoice::ChooseAgain;
+    default:
+        return ReplaceChoice::Cancel;
+    }
+}
+
 UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle),

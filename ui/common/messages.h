@@ -34,6 +34,12 @@ UnsavedChoice ask_unsaved_changes(QWidget *parent, const QString &fileTitle);
 enum class ReduceChoice { Resample, ExportAsIs, Cancel };
 ReduceChoice ask_reduce_first(QWidget *parent, int pixels);
 
+// The question before a file is written over one that exists: "NAME already exists. Replace
+// it?" Yes replaces it; No (the default, so that Enter pressed twice on a proposed name loses
+// nothing) lets the user choose another name; Cancel, Escape and the close button stop.
+enum class ReplaceChoice { Replace, ChooseAgain, Cancel };
+ReplaceChoice ask_replace(QWidget *parent, const QString &name);
+
 // The text with a line-break chance (a zero-width space) inside every run of more than
 // `longest` characters that could not otherwise be broken, such as a long file name, so that
 // a message box wraps it instead of growing past the edge of the screen. Ordinary texts come

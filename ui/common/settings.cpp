@@ -39,6 +39,10 @@ const TextSetting *text_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::Recent3: return &b.recent[2];
     case SettingKey::Recent4: return &b.recent[3];
     case SettingKey::Recent5: return &b.recent[4];
+    case SettingKey::Zoom: return &b.zoom;
+    case SettingKey::DisplayPalette: return &b.displayPalette;
+    case SettingKey::SauceAuthor: return &b.sauceAuthor;
+    case SettingKey::SauceGroup: return &b.sauceGroup;
     default: return nullptr;
     }
 }
@@ -54,6 +58,14 @@ const NumberSetting *number_setting(const SettingsBinding &b, SettingKey key)
     case SettingKey::TextStyle: return &b.textStyle;
     case SettingKey::PairedCells: return &b.pairedCells;
     case SettingKey::FitToCanvas: return &b.fitToCanvas;
+    case SettingKey::WindowWidth: return &b.windowWidth;
+    case SettingKey::WindowHeight: return &b.windowHeight;
+    case SettingKey::WindowMaximized: return &b.windowMaximized;
+    case SettingKey::Grid: return &b.grid;
+    case SettingKey::ResampleMethod: return &b.resampleMethod;
+    case SettingKey::Brightness: return &b.brightness;
+    case SettingKey::Contrast: return &b.contrast;
+    case SettingKey::Sauce: return &b.sauce;
     default: return nullptr;
     }
 }

@@ -49,6 +49,18 @@ struct SettingsBinding {
     NumberSetting pairedCells;   // PairedCells: the resample dialog's chkPaired, 0 or 1
     NumberSetting fitToCanvas;   // Fit_To_Canvas: the open dialog's chkFitToCanvas
     TextSetting recent[5];       // Recent1..Recent5: the recent files, newest first
+    NumberSetting windowWidth;   // WindowWidth, WindowHeight: the main window's size when not
+    NumberSetting windowHeight;  //   maximised (its client area's)
+    NumberSetting windowMaximized;   // WindowMaximized: 0 or 1
+    TextSetting zoom;            // Zoom: "fit", or the zoomed view's screen pixels per canvas pixel
+    NumberSetting grid;          // Grid: View > Grid, 0 or 1
+    NumberSetting resampleMethod;   // ResampleMethod: the resample dialog's method, a list position
+    NumberSetting brightness;    // Brightness, Contrast: the resample dialog's sliders
+    NumberSetting contrast;
+    TextSetting displayPalette;  // DisplayPalette: View > Display Palette, by its name ("vga")
+    NumberSetting sauce;         // Sauce: a SAUCE record on the ANSi and PCBoard exports, 0 or 1
+    TextSetting sauceAuthor;     // SauceAuthor, SauceGroup: the record's author and group for
+    TextSetting sauceGroup;      // pictures without their own
 
     // Run after their key has been loaded, whether the file held it or not: the open
     // dialog's preview caption and width, and the two switch pictures.

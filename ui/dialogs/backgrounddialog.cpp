@@ -2,6 +2,7 @@
 #include "ui/dialogs/backgrounddialog.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"
+#include "ui/common/shownpalette.h"
 
 #include "ui/common/cues.h"
 #include "ui/common/helpwindow.h"
@@ -32,7 +33,7 @@ ColorSwatch::ColorSwatch(int index, int consoleColor, QWidget *parent)
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(m_color));
+    p.setColor(QPalette::Window, QColor::fromRgb(shown(m_color)));
     setPalette(p);
     // Any button picks the colour.
     onPress = [this](Qt::MouseButton) { emit clicked(m_color); };

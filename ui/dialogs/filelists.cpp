@@ -199,6 +199,7 @@ void FolderList::keyPressEvent(QKeyEvent *event)
 FileList::FileList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTextElideMode(Qt::ElideMiddle);
     m_path = clean_native(QDir::currentPath());
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         const QString name = fileName();
@@ -231,7 +232,12 @@ void FileList::refresh()
     clear();
     QDir dir(QDir::fromNativeSeparators(m_path));
     dir.setNameFilters(m_pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts));
-    addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    // A name longer than the list is wide keeps its start and its extension, the middle
+    // elided; the whole name is the item's tooltip.
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        auto *item = new QListWidgetItem(name, this);
+        item->setToolTip(name);
+    }
     setCurrentRow(-1);
     clearSelection();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/dialogs/opendialog.h"
 #include "ui/common/look.h"
+#include "ui/common/shownpalette.h"
 
 #include "ui/common/cues.h"
 #include "ui/common/form.h"
@@ -350,7 +351,7 @@ void OpenDialog::clearPreview()
 
 void OpenDialog::refreshPreview()
 {
-    const QPixmap pixmap = QPixmap::fromImage(m_preview.image());
+    const QPixmap pixmap = QPixmap::fromImage(shown(m_preview.image()));   // a console screen in the shown palette
     m_picPreview->setPixmap(pixmap);
     m_imgPreview->setPixmap(pixmap.scaled(m_imgPreview->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }

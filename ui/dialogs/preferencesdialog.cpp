@@ -104,11 +104,12 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
         {Control::TextBox, "txtBASViewer", "", twips(1305, 1140, 3720, 315), Face::Inherit, WhiteBox, {}, add_built_in_viewer_button},
         {Control::Picture, "picSoundSwitch", "", twips(495, 1740, 480, 480), Face::Inherit, ClickThrough},
         {Control::Check, "chkSound", "Sound on/off", twips(585, 1800, 285, 315), Face::Inherit, Ticked},
-        {Control::Label, "Label4", "Sound FX [on/off]", twips(315, 2220, 825, 450), Face::Inherit, WordWrap, centred},
-        {Control::Picture, "picVoiceSwitch", "", twips(1350, 1740, 480, 480), Face::Inherit, ClickThrough},
-        {Control::Check, "chkVoice", "Sound on/off", twips(1395, 1800, 345, 345), Face::Inherit, Ticked},
-        // One line, widened about the same centre: wrapped, it broke after the "/".
-        {Control::Label, "Label5", "Voice [on/off]", twips(1020, 2220, 1200, 450), Face::Inherit, 0, centred},
+        // Each caption on one line, centred under its switch; the voice switch sits far enough
+        // to the right for both (wrapped, the captions broke differently at each scale).
+        {Control::Label, "Label4", "Sound FX [on/off]", twips(15, 2220, 1425, 450), Face::Inherit, 0, centred},
+        {Control::Picture, "picVoiceSwitch", "", twips(1950, 1740, 480, 480), Face::Inherit, ClickThrough},
+        {Control::Check, "chkVoice", "Sound on/off", twips(1995, 1800, 345, 345), Face::Inherit, Ticked},
+        {Control::Label, "Label5", "Voice [on/off]", twips(1590, 2220, 1200, 450), Face::Inherit, 0, centred},
         {Control::Check, "chkSigTag", "SigTaG:", twips(2295, 2055, 990, 210), Face::Inherit, Ticked | Disabled | Hidden},
         {Control::TextBox, "txtSigTag", "KPX", twips(3285, 2025, 540, 285), Face::Inherit, Disabled | Hidden},
         {Control::VLine, "Line1", "", twips(5175, 120, 0, 2520).adjusted(-1, 0, 2, 0), Face::Inherit, Sunken},
@@ -128,6 +129,13 @@ PreferencesDialog::PreferencesDialog(Cues &cues, QWidget *parent, const QPixmap 
     m_sound = form.get<QCheckBox>("chkSound");
     m_voicePicture = form.get<QLabel>("picVoiceSwitch");
     m_voice = form.get<QCheckBox>("chkVoice");
+    // The tick boxes over the switches are bare: their caption (kept for screen readers) is
+    // not drawn, so no sliver of it shows beside the tick at a larger scale.
+    for (QCheckBox *box : {m_sound, m_voice}) {
+        QPalette bare = box->palette();
+        bare.setColor(QPalette::WindowText, Qt::transparent);
+        box->setPalette(bare);
+    }
     m_sigTagBox = form.get<QCheckBox>("chkSigTag");
     m_sigTag = form.get<QLineEdit>("txtSigTag");
     m_sigTag->setMaxLength(3);

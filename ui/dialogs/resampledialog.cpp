@@ -6,6 +6,8 @@
 #include "ui/common/helpwindow.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"
+#include "core/canvas/canvas.h"
+#include "ui/common/shownpalette.h"
 #include "core/imaging/dither.h"
 
 #include <QApplication>
@@ -18,11 +20,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace kpx {
 
-// An 80 x 48 picture over a black background.
+// A picture over a black background at the largest whole number of screen pixels per pixel
+// that fits, centred: crisp at every size and scale factor.
 class PreviewSurface : public QWidget {
 public:
     using QWidget::QWidget;
@@ -31,13 +37,28 @@ public:
         m_picture = picture;
         update();
     }
+    // Screen (device) pixels per picture pixel at the present size.
+    int scale() const
+    {
+        const QSize size = m_picture.isNull() ? QSize(Canvas::Width, Canvas::Height) : m_picture.size();
+        const qreal r = devicePixelRatioF();
+        return std::max(1, std::min(int(width() * r + 1e-6) / size.width(), int(height() * r + 1e-6) / size.height()));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        if (!m_picture.isNull()) p.drawImage(0, 0, m_picture);
+        const qreal r = devicePixelRatioF();
+        QImage out(QSize(int(width() * r + 1e-6), int(height() * r + 1e-6)), QImage::Format_RGB32);
+        out.fill(Qt::black);
+        if (!m_picture.isNull()) {
+            const int k = scale();
+            const QSize size = m_picture.size() * k;
+            QPainter(&out).drawImage(QPoint((out.width() - size.width()) / 2, (out.height() - size.height()) / 2),
+                                     shown(m_picture).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        }
+        out.setDevicePixelRatio(r);
+        QPainter(this).drawImage(QPointF(0, 0), out);
     }
 
 private:
@@ -80,6 +101,24 @@ public:
 
 constexpr int kHelpContext = 5000;
 
+// How a control follows the dialog when it is enlarged: the share (in halves) of the extra
+// width and height it moves by and grows by. The two previews share the extra height.
+struct Follow {
+    const char *name;
+    int moveX, moveY, growX, growY;
+};
+constexpr Follow kFollow[] = {
+    {"Line1", 0, 0, 0, 2},
+    {"picBefore", 0, 0, 2, 1},
+    {"Label1", 0, 1, 0, 0},
+    {"picAfter", 0, 1, 2, 1},
+    {"chkPaired", 0, 2, 0, 0},
+    {"cmdHelp", 2, 0, 0, 0},
+    {"cmdDefaults", 2, 0, 0, 0},
+    {"cmdOK", 2, 2, 0, 0},
+    {"cmdExit", 2, 2, 0, 0},
+};
+
 // A scroll bar value as its label shows it once it has changed: "+ 250", "+ 0", "-40".
 QString value_label_text(int value)
 {
@@ -97,8 +136,10 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
     setProperty("helpContextId", kHelpContext);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    // Client area 7410 x 3315 twips, 1095 twips from the left and 2130 from the top of the screen.
-    place_window(this, twips(1095, 2130, 7410, 3315));
+    // Client area 7410 x 3315 twips, 1095 twips from the left and 2130 from the top of the
+    // screen; it may be enlarged, and the previews grow with it.
+    setGeometry(twips(1095, 2130, 7410, 3315));
+    setMinimumSize(twips(0, 0, 7410, 3315).size());
 
     constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignTop, right = Qt::AlignRight | Qt::AlignTop;
     Form form(this);
@@ -136,7 +177,7 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
     form.add({
         {Control::Button, "cmdHelp", "&Help", {405, 4, 82, 30}},
         {Control::Button, "cmdDefaults", "&Reset Defaults", {405, 36, 82, 30}},
-        {Control::Button, "cmdOK", "&OK", {405, 152, 82, 30}},
+        {Control::Button, "cmdOK", "&OK", {405, 152, 82, 30}, Face::Inherit, DefaultButton},
         {Control::Button, "cmdExit", "&Cancel", {405, 184, 82, 30}},
     });
     m_lblBright = form.get<QLabel>("lblBright");
@@ -146,6 +187,9 @@ ResampleDialog::ResampleDialog(Cues &cues, QWidget *parent)
     auto *defaults = form.get<QPushButton>("cmdDefaults");
     auto *okButton = form.get<QPushButton>("cmdOK");
     auto *cancelButton = form.get<QPushButton>("cmdExit");
+
+    for (size_t i = 0; i < std::size(kFollow); ++i)
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(kFollow[i].name))) m_followers.push_back({i, w, w->geometry()});
 
     connect(m_scrBright, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrBright, m_lblBright); });
     connect(m_scrContrast, &QScrollBar::valueChanged, this, [this] { scrollChanged(m_scrContrast, m_lblContrast); });
@@ -163,6 +207,23 @@ bool ResampleDialog::pairedCells() const { return m_chkPaired->isChecked(); }
 
 void ResampleDialog::bindSettings(SettingsBinding &binding)
 {
+    // The method, brightness and contrast of the last run; what the dialog does not offer is
+    // refused and the default kept.
+    binding.resampleMethod = {[this] { return m_ditherType; }, [this](int v) {
+                                  if (v < 0 || v >= kDitherMethodCount) return false;
+                                  m_ditherType = v;
+                                  m_methods->button(v)->setChecked(true);
+                                  return true;
+                              }};
+    const auto slider = [](QScrollBar *bar) {
+        return NumberSetting{[bar] { return bar->value(); }, [bar](int v) {
+                                 if (v < bar->minimum() || v > bar->maximum()) return false;
+                                 bar->setValue(v);
+                                 return true;
+                             }};
+    };
+    binding.brightness = slider(m_scrBright);
+    binding.contrast = slider(m_scrContrast);
     binding.pairedCells.get = [this] { return pairedCells() ? 1 : 0; };
     binding.pairedCells.set = [this](int v) {
         if (v != 0 && v != 1) return false;
@@ -170,6 +231,23 @@ void ResampleDialog::bindSettings(SettingsBinding &binding)
         m_chkPaired->setChecked(v == 1);
         return true;
     };
+}
+
+void ResampleDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const QSize extra = (event->size() - minimumSize()).expandedTo({0, 0});
+    for (const auto &[index, w, at] : m_followers) {
+        const Follow &f = kFollow[index];
+        const auto part = [](int amount, int halves) { return amount * halves / 2; };
+        w->setGeometry(at.translated(part(extra.width(), f.moveX), part(extra.height(), f.moveY))
+                           .adjusted(0, 0, part(extra.width(), f.growX), part(extra.height(), f.growY)));
+    }
+}
+
+int ResampleDialog::previewScale() const
+{
+    return m_picAfter->scale();
 }
 
 void ResampleDialog::setBeforePicture(const QImage &picture)
@@ -192,10 +270,12 @@ std::optional<QImage> ResampleDialog::run(const QImage &picture)
 void ResampleDialog::ditherit()
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    DitherTuning aim;   // the colours the screen is shown in
+    aim.palette = shown_palette();
     m_after = m_before.isNull()
                   ? QImage()
                   : reduce_to_console(m_before, dither_method_of(m_ditherType), brightness(), contrast(),
-                                      pairedCells() ? CellPairing::Paired : CellPairing::Free);
+                                      pairedCells() ? CellPairing::Paired : CellPairing::Free, aim);
     m_picAfter->setPicture(m_after);
     QApplication::restoreOverrideCursor();
 }

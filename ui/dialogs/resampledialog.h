@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <QImage>
+#include <tuple>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -47,7 +49,10 @@ public:
     // "Paired cells": the reduction keeps to what the 23-line exports can show.
     bool pairedCells() const;
 
-    // The check box is remembered in the settings file.
+    // Screen pixels per picture pixel of the previews at the dialog's present size.
+    int previewScale() const;
+
+    // The method, brightness, contrast and "Paired cells" are remembered in the settings file.
     void bindSettings(SettingsBinding &binding);
 
     // Esc: as Cancel.
@@ -56,6 +61,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scrollChanged(QScrollBar *bar, QLabel *label);
@@ -77,6 +83,8 @@ private:
     QCheckBox *m_chkPaired = nullptr;
     PreviewSurface *m_picBefore = nullptr;
     PreviewSurface *m_picAfter = nullptr;
+    // The controls that follow the dialog's size, with their places at the smallest size.
+    std::vector<std::tuple<size_t, QWidget *, QRect>> m_followers;   // by row of the table
 };
 
 } // namespace kpx

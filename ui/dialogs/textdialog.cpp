@@ -21,10 +21,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kpx {
 
@@ -33,6 +36,29 @@ namespace {
 constexpr int kHelpContext = 8000;
 constexpr int kFirstSize = 4, kLastSize = 32, kDefaultSizePosition = 4;
 constexpr int kLastNudgeColumn = 78;
+
+// The arrow on a nudge button: a small triangle pointing the way the text moves (dx, dy each
+// -1, 0 or 1), drawn at the screen's scale so it stays sharp.
+QIcon nudge_arrow(int dx, int dy, qreal ratio)
+{
+    const int side = 9;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(side / 2.0, side / 2.0);
+    p.rotate(std::atan2(double(dy), double(dx)) * 180.0 / M_PI);   // the arrow below points right
+    QPainterPath arrow;
+    const double r = side / 2.0;
+    arrow.moveTo(r, 0);
+    arrow.lineTo(-r * 0.6, -r * 0.8);
+    arrow.lineTo(-r * 0.6, r * 0.8);
+    arrow.closeSubpath();
+    p.fillPath(arrow, Qt::black);
+    p.end();
+    return QIcon(pixmap);
+}
 
 // Window geometry is laid out in twips, 15 to a pixel.
 
@@ -100,6 +126,10 @@ void TextDialog::buildControls()
     };
     for (const Nudge &n : nudges) {
         QWidget *b = form.add({Control::Button, n.name, "", twips(n.left, n.top, 200, 200)});
+        auto *button = static_cast<QPushButton *>(b);
+        button->setIcon(nudge_arrow(n.step.dx, n.step.dy, button->devicePixelRatioF()));
+        button->setIconSize(QSize(9, 9));
+        button->setToolTip(QStringLiteral("Move the text one pixel"));
         const NudgeStep step = n.step;
         connect(static_cast<QPushButton *>(b), &QPushButton::clicked, this, [this, step] { nudge(step); });
     }

@@ -88,6 +88,8 @@ void EditCommands::new_image()
     m_document.edit([](Canvas &c) { c.clearBasePicture(); });
     m_document.setFileName(QString());
     m_document.setFileTitle(QStringLiteral("UNTITLED"));
+    m_document.setSauceTags({});
+    m_document.setKeepsSauce(false);
     m_document.setTitle(QStringLiteral("KPX [Untitled]"));
     m_document.markSaved();
     m_host.setNoticeVisible(false);

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace kpx {
 
+class CanvasView;
+
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
@@ -22,6 +24,8 @@ public:
     virtual std::optional<QImage> runTextDialog(QPoint origin) = 0;
     // Parent for the editor's own messages and dialogs.
     virtual QWidget *hostWidget() = 0;
+    // The zoomed view the mouse works on: its cellAt() turns positions into canvas pixels.
+    virtual CanvasView &view() = 0;
 };
 
 } // namespace kpx

@@ -5,6 +5,7 @@
 #include "ui/common/cues.h"
 #include "ui/common/form.h"
 #include "ui/common/look.h"
+#include "ui/common/shownpalette.h"
 #include "ui/editor/canvasview.h"
 
 #include <QMouseEvent>
@@ -26,7 +27,9 @@ QString colorStyle(QRgb c, bool border)
 
 SwatchLabel::SwatchLabel(int index, QWidget *parent) : ClickLabel(parent)
 {
-    setStyleSheet(colorStyle(console_rgb(kSwatches[index].color), true));
+    const auto paint = [this, index] { setStyleSheet(colorStyle(shown(console_rgb(kSwatches[index].color)), true)); };
+    paint();
+    ShownPalette::follow(this, paint);
     onPress = [this, index](Qt::MouseButton button) {
         if (const int b = button_code(button)) emit pressed(index, b);
     };
@@ -49,6 +52,7 @@ Palette::Palette(Cues &cues, QWidget *window) : QObject(window), m_cues(cues)
     m_left = form.get<QLabel>("lblButtonLeft");
     m_right = form.get<QLabel>("lblButtonRight");
     showPatches();
+    ShownPalette::follow(this, [this] { showPatches(); });
 
     m_size = static_cast<QScrollBar *>(form.add({Control::HScroll, "PIXELsize", "", {12, 152, 88, 11}}));
     m_size->setRange(1, 20);
@@ -83,8 +87,8 @@ void Palette::swapColors()
 
 void Palette::showPatches()
 {
-    m_left->setStyleSheet(colorStyle(m_colors.left, false));
-    m_right->setStyleSheet(colorStyle(m_colors.right, false));
+    m_left->setStyleSheet(colorStyle(shown(m_colors.left), false));
+    m_right->setStyleSheet(colorStyle(shown(m_colors.right), false));
 }
 
 } // namespace kpx

@@ -2,6 +2,7 @@
 #include "ui/editor/surfacewidget.h"
 
 #include "core/canvas/canvas.h"
+#include "ui/common/shownpalette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@ SurfaceWidget::SurfaceWidget(const QString &name, QWidget *parent)
     setObjectName(name);
     setFixedSize(Canvas::Width, Canvas::Height);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    ShownPalette::follow(this, qOverload<>(&QWidget::update));
 }
 
 void SurfaceWidget::setPicture(const QImage &picture)
@@ -24,7 +26,7 @@ void SurfaceWidget::setPicture(const QImage &picture)
 
 void SurfaceWidget::paintEvent(QPaintEvent *)
 {
-    QPainter(this).drawImage(0, 0, m_picture);
+    QPainter(this).drawImage(0, 0, shown(m_picture));
 }
 
 void SurfaceWidget::mousePressEvent(QMouseEvent *e)

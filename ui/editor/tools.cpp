@@ -237,9 +237,9 @@ std::span<const ToolKey> tool_keys()
     return kToolKeys;
 }
 
-QPoint ToolWork::viewCell(QPoint position)
+QPoint ToolWork::viewCell(QPoint position) const
 {
-    return CanvasView::cellAt(position);
+    return host.view().cellAt(position);
 }
 
 QPoint ToolWork::cellAt(QPoint position)
@@ -421,7 +421,7 @@ void ToolController::pastePiece(const QImage &picture)
     s.before = s.under = m_work.document.canvas().copy();
     s.from = QRect();
     s.pasted = true;
-    const QPoint corner = ToolWork::viewCell({0, 0});   // the top-left cell the view shows
+    const QPoint corner = m_work.viewCell({0, 0});   // the top-left cell the view shows
     s.area = QRect(QPoint(std::max(corner.x(), 0), std::max(corner.y(), 0)), s.piece.size());
     m_work.showPiece();
     if (m_work.selectionChanged) m_work.selectionChanged();

@@ -65,7 +65,7 @@ struct ToolWork {
     // The cell under a view position, which becomes the last cell.
     QPoint cellAt(QPoint position);
     // The cell under a view position (the one mapping the tools use).
-    static QPoint viewCell(QPoint position);
+    QPoint viewCell(QPoint position) const;
     // The flag of a stroke with that button (1 left, 2 right), or nullptr for any other.
     bool *strokeFlag(int button);
     // LINE and BOX: puts the canvas back as it was at the press and draws the shape from the

@@ -12,7 +12,9 @@
 #include "core/imaging/pictureloader.h"
 #include "core/report/messages.h"
 #include "ui/common/pictureload.h"
+#include "ui/dialogs/exportpropertiesdialog.h"
 #include "ui/dialogs/savedialog.h"
+#include "core/console/loaders.h"
 #include "ui/export/previewwindow.h"
 
 #include <QApplication>
@@ -72,6 +74,11 @@ Status FileCommands::load(const QString &path)
 
     m_document.receive([&](Canvas &c) { c.setBasePicture(picture.value()); });
     m_openedPicture = path;
+    // A screen's SAUCE record names the picture in its next export too.
+    const auto kind = console::file_kind_for(path);
+    const auto record = kind && *kind != console::FileKind::Basic ? console::read_sauce_file(path) : std::nullopt;
+    m_document.setSauceTags(record ? record->tags : console::SauceTags{});
+    m_document.setKeepsSauce(record.has_value());
     const QString file = proposal_case(path.trimmed());
     m_document.setFileName(file);
     if (extension_of(file).compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0) {
@@ -145,15 +152,33 @@ void FileCommands::remember(const QString &path)
 // The save dialog protocol shared by Save As and the exports.
 
 std::optional<QString> FileCommands::askFileName(const QString &extension, const QString &caption,
-                                                 const QString &proposal, const QString &folder)
+                                                 const QString &proposal, const QString &folder, bool exporting)
 {
-    SaveDialog *dialog = saveDialog();
-    dialog->setDefaultName(m_document.fileTitle() + extension);
-    dialog->setPattern(QLatin1Char('*') + extension);
-    dialog->setFolder(folder.isEmpty() ? startFolder() : folder);
-    dialog->setWindowTitle(caption);
-    dialog->setFileName(proposal);
-    return dialog->run();
+    QString name = proposal, in = folder.isEmpty() ? startFolder() : folder;
+    for (;;) {
+        SaveDialog *dialog = saveDialog();
+        dialog->setDefaultName(m_document.fileTitle() + extension);
+        dialog->setPattern(QLatin1Char('*') + extension);
+        dialog->setFolder(in);
+        dialog->setWindowTitle(caption);
+        dialog->setFileName(name);
+        const std::optional<QString> chosen = dialog->run();
+        // Only a file is replaced: a folder or a device is written to (or fails) as it is, and
+        // an export over the opened picture asks its own question.
+        if (!chosen || chosen->isEmpty() || !QFileInfo(*chosen).isFile()
+            || (exporting && !m_openedPicture.isEmpty() && same_file(*chosen, m_openedPicture)))
+            return chosen;
+        switch (ask_replace(m_parent, *chosen)) {
+        case ReplaceChoice::Replace:
+            return chosen;
+        case ReplaceChoice::ChooseAgain:
+            name = *chosen;
+            in = QFileInfo(*chosen).absolutePath();
+            continue;
+        case ReplaceChoice::Cancel:
+            return std::nullopt;
+        }
+    }
 }
 
 bool FileCommands::saveAs()
@@ -235,7 +260,7 @@ void FileCommands::exportTo(ExportFormat format)
     QString proposal = exportProposal(extension);
     for (;;) {
         const std::optional<QString> chosen = askFileName(extension, QString::fromLatin1(info.dialogCaption), proposal,
-                                                                QFileInfo(proposal).absolutePath());
+                                                          QFileInfo(proposal).absolutePath(), true);
         if (!chosen) return;
         const QString name = *chosen;
         if (name.isEmpty()) {
@@ -264,7 +289,7 @@ FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &inf
                        QMessageBox::No))
         return WriteOutcome::Stopped;
 
-    const ExportResult result = write_export(info.format, m_document.canvas());
+    const ExportResult result = export_file(info.format, m_document.canvas(), exportOptions());
     if (result.invalidColor) {
         // Nothing is written: a file already under that name stays as it was.
         show_message(m_parent, QStringLiteral("Invalid Color.\n\nPixel %1,%2 is not one of the 16 console colours; "
@@ -292,6 +317,38 @@ FileCommands::WriteOutcome FileCommands::writeExport(const ExportFormatInfo &inf
         show_message(m_parent, QString::fromLatin1(kViewerNotFound));
     }
     return WriteOutcome::Written;
+}
+
+ExportOptions FileCommands::exportOptions() const
+{
+    ExportOptions options;
+    options.sauce = m_sauce.on || m_document.keepsSauce();
+    options.tags = m_document.sauceTags();
+    if (!m_document.keepsSauce()) {
+        if (options.tags.author.isEmpty()) options.tags.author = m_sauce.author;
+        if (options.tags.group.isEmpty()) options.tags.group = m_sauce.group;
+    }
+    options.date = console::sauce_date_today();
+    return options;
+}
+
+void FileCommands::exportProperties()
+{
+    const ExportOptions now = exportOptions();
+    const ExportProperties shown{now.tags, now.sauce};
+    ExportPropertiesDialog dialog(m_cues, m_parent);
+    const std::optional<ExportProperties> chosen = dialog.run(shown);
+    if (!chosen) return;
+    m_document.setSauceTags(chosen->tags);
+    // The author and group go on to the pictures that have none of their own.
+    m_sauce.author = chosen->tags.author;
+    m_sauce.group = chosen->tags.group;
+    // The switch changes only when it was switched: a picture that came with a record
+    // shows it on without turning it on for every picture.
+    if (chosen->sauce != shown.sauce) {
+        m_sauce.on = chosen->sauce;
+        m_document.setKeepsSauce(chosen->sauce && m_document.keepsSauce());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

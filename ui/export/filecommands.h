@@ -63,6 +63,21 @@ public:
     // and offers the save dialog again.
     void exportTo(ExportFormat format);
     void previewExport();               // mnuPreviewExport: any .ANS, .PCB or .BAS file
+    // mnuExportProperties: the SAUCE texts of the picture and the switch for the record.
+    void exportProperties();
+
+    // The SAUCE settings of the settings file: whether the ANSi and PCBoard exports end with a
+    // record, and the author and group a picture without its own takes.
+    struct SauceSettings {
+        bool on = false;
+        QString author, group;
+    };
+    SauceSettings sauceSettings() const { return m_sauce; }
+    void setSauceSettings(const SauceSettings &settings) { m_sauce = settings; }
+    // What the next export of the picture carries: a record when the switch is on or the
+    // picture came with one, the picture's texts (a picture without a record of its own
+    // takes the author and group of the settings where it has none), today's date.
+    ExportOptions exportOptions() const;
 
     // Shows a console-screen file in the Console Preview (one window, reused); a file that
     // cannot be read is reported and gives nullptr.
@@ -83,9 +98,11 @@ signals:
 
 private:
     // Shows the save dialog for a command: the name chosen, nothing when the user cancelled.
-    // The dialog opens in `folder`, else in the start folder.
+    // The dialog opens in `folder`, else in the start folder. A name of a file that exists
+    // is only given once the user agreed to replace it; No shows the dialog again.
+    // `exporting`: an export, which asks its own question over the opened picture.
     std::optional<QString> askFileName(const QString &extension, const QString &caption, const QString &proposal,
-                                       const QString &folder = {});
+                                       const QString &folder = {}, bool exporting = false);
     QString startFolder() const;
     QString exportProposal(const QString &extension) const;
     QString inWritableFolder(const QString &path) const;
@@ -106,6 +123,7 @@ private:
     QString m_openedPicture;   // the file the canvas was last loaded from
     QString m_lastExportFolder;
     Reducer m_reduce;
+    SauceSettings m_sauce;
 };
 
 } // namespace kpx

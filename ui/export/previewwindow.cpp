@@ -8,6 +8,7 @@
 #include "ui/common/helpwindow.h"
 #include "ui/common/look.h"
 #include "ui/common/pictureload.h"
+#include "ui/common/shownpalette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -92,6 +93,7 @@ struct ReadScreen {
     qint64 size = 0;
     QString failure;        // why the file cannot be shown
     bool cancelled = false;
+    std::optional<console::SauceRecord> sauce;
 };
 
 // The file's screen, read as the picture loader reads one: off the window's thread, within
@@ -131,6 +133,7 @@ ReadScreen read_screen_file(const QString &path, const std::atomic<bool> *cancel
         console::read_console_file(bytes, console::file_kind_for(path).value_or(console::FileKind::Ansi), cancel);
     out.size = bytes.size();
     out.screen = std::move(read.screen);
+    out.sauce = console::read_sauce(bytes);
     out.cancelled = read.stop == console::ReadStop::Cancelled;
     if (read.stop == console::ReadStop::TooSlow)
         out.failure = QStringLiteral("it takes too long to read (over %1 seconds)").arg(console::kConsoleReadCpuMs / 1000);
@@ -150,6 +153,7 @@ Status PreviewWindow::openFile(const QString &path)
     m_path = path;
     m_size = read.size;
     m_downgrades = -1;
+    m_sauce = std::move(read.sauce);
     m_screen = std::move(read.screen);
     setWindowTitle(QStringLiteral("Console Preview - ") + QFileInfo(path).fileName());
     showScreen();
@@ -176,13 +180,13 @@ void PreviewWindow::showScreen()
 {
     // A very long file would need a picture of hundreds of megabytes at 4x: its zoom stops
     // where the picture would pass kMaxPicturePixels.
-    const qint64 pixels = qint64(m_screen.columns()) * console::kCellWidth * std::max(1, m_screen.lines()) * console::kCellHeight;
+    const qint64 pixels = qint64(m_screen.columns()) * console::kCellWidth * std::max(1, m_screen.lines()) * cellHeight();
     while (m_zoom > 1 && pixels * m_zoom * m_zoom > kMaxPicturePixels) --m_zoom;
     if (m_zoomBox->currentIndex() != m_zoom - 1) {
         const QSignalBlocker blocker(m_zoomBox);
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
-    const QImage picture = console::render_screen(m_screen, console::Font::system(), m_zoom);
+    const QImage picture = shown(console::render_screen(m_screen, console::Font::system(), m_zoom, cellHeight()));
     m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());
     // As large as the screen allows, the picture whole where it fits.
@@ -194,6 +198,12 @@ void PreviewWindow::showScreen()
     m_scroll->setMinimumSize(160, 120);
 }
 
+int PreviewWindow::cellHeight() const
+{
+    // A SAUCE record's font of the 50-line text mode ("IBM VGA50", "IBM VGA50 437", ...).
+    return m_sauce && m_sauce->fontName.startsWith("IBM VGA50") ? console::kHalfCellHeight : console::kCellHeight;
+}
+
 QString PreviewWindow::info() const
 {
     const QLocale c(QLocale::English);
@@ -202,6 +212,15 @@ QString PreviewWindow::info() const
         text += QStringLiteral(", %1 downgraded cells").arg(m_downgrades);
     else
         text += QStringLiteral(", downgraded cells not known");
+    if (cellHeight() == console::kHalfCellHeight) text += QStringLiteral(", 50-line font");
+    if (m_sauce) {
+        const console::SauceTags &t = m_sauce->tags;
+        QStringList names;
+        if (!t.title.isEmpty()) names << QStringLiteral("\u201C%1\u201D").arg(t.title);
+        if (!t.author.isEmpty()) names << QStringLiteral("by %1").arg(t.author);
+        if (!t.group.isEmpty()) names << QStringLiteral("(%1)").arg(t.group);
+        if (!names.isEmpty()) text += QStringLiteral(" \u2014 ") + names.join(QLatin1Char(' '));
+    }
     return text;
 }
 

@@ -6,6 +6,9 @@
 
 #include "core/report/error.h"
 #include "core/console/consolescreen.h"
+#include "core/console/sauce.h"
+
+#include <optional>
 
 #include <QWidget>
 
@@ -37,8 +40,14 @@ public:
 
     const console::Screen &consoleScreen() const { return m_screen; }
     QString file() const { return m_path; }
-    // The readout under the screen: size, lines, downgraded cells.
+    // The readout under the screen: size, lines, downgraded cells; the title, author and group
+    // of a SAUCE record.
     QString info() const;
+    // The height of a cell at 1x: 8 when the file's SAUCE record names the 50-line text
+    // mode's font, else 16.
+    int cellHeight() const;
+    // The file's SAUCE record, when it has one.
+    const std::optional<console::SauceRecord> &sauce() const { return m_sauce; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -51,6 +60,7 @@ private:
     QString m_path;
     qint64 m_size = 0;
     int m_downgrades = -1;   // -1: not known
+    std::optional<console::SauceRecord> m_sauce;
     int m_zoom = 1;
     QScrollArea *m_scroll;
     QLabel *m_picture;

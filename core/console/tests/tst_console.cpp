@@ -2,6 +2,7 @@
 #include "core/console/canvasmatch.h"
 #include "core/console/consolefont.h"
 #include "core/console/loaders.h"
+#include "core/console/sauce.h"
 #include "core/console/screenpicture.h"
 #include "core/export/colorcheck.h"
 #include "core/export/writers.h"
@@ -144,7 +145,9 @@ void TestConsole::exportsReadBack()
     const Screen screen = read_console_file(result.bytes, kindOf(f));
     const int step = info.paired ? 2 : 1;
     QCOMPARE(screen.lines(), Canvas::ExportHeight / step);
-    const PairVariant variant = f == ExportFormat::Bas23 ? PairVariant::Basic : PairVariant::Paired;
+    const PairVariant variant = f == ExportFormat::Bas23 ? PairVariant::Basic
+                              : f == ExportFormat::Ice23 ? PairVariant::Ice
+                                                         : PairVariant::Paired;
 
     const QImage picture = render_screen(screen);
     QCOMPARE(picture.size(), QSize(80 * 8, screen.lines() * 16));
@@ -178,11 +181,16 @@ void TestConsole::exportOpenExportGivesTheSameBytes_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("canvasKind");   // 0 black, 1 white, 2 all pairs, 3-4 random, 5-6 photo, 7 foreign
+    QTest::addColumn<bool>("sauce");       // asked for a SAUCE record
     static const char *const names[] = {"black", "white", "all pairs", "random 3", "random 4",
                                         "photo", "photo paired", "foreign pixels"};
     for (const ExportFormatInfo &info : export_formats())
         for (int k = 0; k < 8; ++k)
-            if (k != 7 || !info.stopsAtInvalidColor) QTest::addRow("%s/%s", info.cliName, names[k]) << int(info.format) << k;
+            if (k != 7 || !info.stopsAtInvalidColor) {
+                QTest::addRow("%s/%s", info.cliName, names[k]) << int(info.format) << k << false;
+                if (k == 2 || k == 5 || k == 7)
+                    QTest::addRow("%s/%s/SAUCE", info.cliName, names[k]) << int(info.format) << k << true;
+            }
 }
 
 void TestConsole::exportOpenExportGivesTheSameBytes()
@@ -196,9 +204,15 @@ void TestConsole::exportOpenExportGivesTheSameBytes()
                         : canvasKind == 5 ? reducedGradientCanvas(CellPairing::Free)
                         : canvasKind == 6 ? reducedGradientCanvas(CellPairing::Paired)
                                           : canvasWithForeignPixels();
+    QFETCH(bool, sauce);
     const ExportFormat f = ExportFormat(format);
-    const ExportResult first = write_export(f, canvas);
+    // A SAUCE record where asked for (iCE always has one): the file as the program writes it.
+    const ExportOptions asked{sauce, {QStringLiteral("Sunset \u00e9t\u00e9"), QStringLiteral("Ann"), QStringLiteral("KPX Crew")},
+                              QDate(2026, 12, 18)};
+    const ExportResult first = export_file(f, canvas, asked);
     QVERIFY(!first.invalidColor);
+    const std::optional<SauceRecord> record = read_sauce(first.bytes);
+    QCOMPARE(record.has_value(), export_sauce(export_format_info(f), asked).has_value());
 
     const QString name = QStringLiteral("screen") + QLatin1String(export_format_info(f).extension);
     for (Placement placement : {Placement::NaturalSize, Placement::FitToArea}) {
@@ -208,10 +222,17 @@ void TestConsole::exportOpenExportGivesTheSameBytes()
         Canvas reopened;
         reopened.setBasePicture(opened.value());
         QVERIFY(!first_invalid_pixel(reopened));
-        const ExportResult again = write_export(f, reopened);
-        QCOMPARE(again.bytes, first.bytes);
+        // The record's texts go on with the picture to its next export, made on another day.
+        const ExportOptions kept{record.has_value(), record ? record->tags : SauceTags{}, QDate(2027, 1, 2)};
+        QByteArray again = export_file(f, reopened, kept).bytes;
+        if (record) {
+            const qsizetype date = again.size() - kSauceSize + sauce_field(SauceField::Date).offset;
+            QCOMPARE(again.mid(date, 8), QByteArray("20270102"));
+            again.replace(date, 8, "20261218");
+        }
+        QCOMPARE(again, first.bytes);
         // The picture read back is what the file shows: its darkened cells are dark already.
-        QCOMPARE(again.downgrades, 0);
+        QCOMPARE(write_export(f, reopened).downgrades, 0);
     }
 }
 

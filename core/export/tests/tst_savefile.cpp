@@ -179,11 +179,19 @@ private slots:
         QCOMPARE(read_all(path("out.ans")), QByteArray("newer"));
     }
 
+    void abandonedTemporariesOnlyOfTheNameWritten_data()
+    {
+        QTest::addColumn<bool>("deferred");   // the clean-up of a batch, after its writes
+        QTest::newRow("after the write") << false;
+        QTest::newRow("after a batch") << true;
+    }
+
     // Only this program's temporary files of the name written are ever removed, and only
     // abandoned ones: not one a writer holds, not another name's, not a name merely like them,
     // not a link or a folder.
     void abandonedTemporariesOnlyOfTheNameWritten()
     {
+        QFETCH(bool, deferred);
         const QStringList kept = {"other.ans.kpx-abc", "out.ans.kpx-ABC", "out.ans.kpx-abcdefg", "out.ans.kpx-",
                                   "out.ans.kpx-held", "out.ans.kpx-new", "out.ans.kpx-lnk", "out.ans.kpx-dir",
                                   "xout.ans.kpx-abc", "out.ansx.kpx-abc"};
@@ -202,7 +210,26 @@ private slots:
         const int held = ::open(QFile::encodeName(path("out.ans.kpx-held")).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);   // a writer at work
-        QVERIFY(save_bytes(path("out.ans"), "x").ok());
+        if (deferred) {
+            // A second folder of the batch, with an abandoned file of its name and one of another.
+            const QString sub = path("sub");
+            QVERIFY(QDir(sub).removeRecursively() && QDir(m_dir.path()).mkdir("sub"));
+            for (const char *name : {"other.ans.kpx-old", "x.ans.kpx-old"}) {
+                write_all(sub + "/" + name, "partial");
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(sub + "/" + name).constData(), longAgo, 0), 0);
+            }
+            const QStringList before = entries();
+            QVERIFY(save_bytes(path("out.ans"), "x", LeftoverScan::Deferred).ok());
+            QVERIFY(save_bytes(sub + "/other.ans", "y", LeftoverScan::Deferred).ok());
+            QStringList after = entries();
+            after.removeOne("out.ans");
+            QCOMPARE(after, before);   // nothing removed yet
+            remove_abandoned_temporaries({path("out.ans"), sub + "/other.ans"});
+            QCOMPARE(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList({"other.ans", "x.ans.kpx-old"}));
+            QVERIFY(QDir(sub).removeRecursively());
+        } else {
+            QVERIFY(save_bytes(path("out.ans"), "x").ok());
+        }
         ::close(held);
         QStringList expected = kept + QStringList{"out.ans"};
         expected.sort();
@@ -312,6 +339,24 @@ private slots:
         QCOMPARE(save_bytes(QStringLiteral("/dev/full"), "anything").reason(), QStringLiteral("No space left on device"));
         QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
         QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
+    }
+
+    // A batch's inputs looked up by what they are: through links and other spellings, the
+    // first of two names of one file, nothing for a file that is not there or another file.
+    void fileSet()
+    {
+        write_all(path("a.bmp"), "BM");
+        write_all(path("b.bmp"), "BM");
+        QVERIFY(QFile::link("a.bmp", path("link.bmp")));
+        QCOMPARE(::link(QFile::encodeName(path("b.bmp")).constData(), QFile::encodeName(path("hard.ans")).constData()), 0);
+        const FileSet inputs({path("missing.bmp"), path("a.bmp"), path("b.bmp"), path("link.bmp")});
+        QCOMPARE(inputs.indexOf(path("a.bmp")), 1);
+        QCOMPARE(inputs.indexOf(path("link.bmp")), 1);
+        QCOMPARE(inputs.indexOf(m_dir.path() + "/./b.bmp"), 2);
+        QCOMPARE(inputs.indexOf(path("hard.ans")), 2);
+        QCOMPARE(inputs.indexOf(path("missing.bmp")), -1);
+        write_all(path("other.bmp"), "BM");
+        QCOMPARE(inputs.indexOf(path("other.bmp")), -1);
     }
 
     void sameFile()

@@ -70,6 +70,8 @@ private slots:
     void basicInvalidPixelsCarryPreviousNumbers();
     void singleCellFormatsShape();
     void formatTable();
+    void iceCells_data();
+    void iceCells();
     void utf8Lines_data();
     void utf8Lines();
     void utf8StopsAtInvalidPixelWithColoursReset();
@@ -87,6 +89,12 @@ void TestWriters::uniformCanvases_data()
         << repeat(blackAttr + kSpace78 + kCrLf, 22) + blackAttr + kSpace78 + kEsc + "[0;37;40m" + kCrLf + kCrLf;
     QTest::newRow("ans23 white") << int(ExportFormat::Ansi23) << 0xFFFFFFu
         << repeat(blackAttr + kBlock78 + kCrLf, 22) + blackAttr + kBlock78 + kEsc + "[0;37;40m" + kCrLf + kCrLf;
+    // iCE colours: every attribute from a reset, so no blink is left over from the cell before.
+    const QByteArray iceBlack = kEsc + "[0;1;37;40m";
+    QTest::newRow("ice23 black") << int(ExportFormat::Ice23) << 0x000000u
+        << repeat(iceBlack + kSpace78 + kCrLf, 22) + iceBlack + kSpace78 + kEsc + "[0;37;40m" + kCrLf + kCrLf;
+    QTest::newRow("ice23 white") << int(ExportFormat::Ice23) << 0xFFFFFFu
+        << repeat(iceBlack + kBlock78 + kCrLf, 22) + iceBlack + kBlock78 + kEsc + "[0;37;40m" + kCrLf + kCrLf;
     QTest::newRow("pcb23 black") << int(ExportFormat::Pcb23) << 0x000000u
         << repeat("@X0F" + kSpace78 + kCrLf, 22) + "@X0F" + kSpace78 + "@X07" + kCrLf + kCrLf;
     QTest::newRow("ans46 black") << int(ExportFormat::Ansi46) << 0x000000u
@@ -360,12 +368,52 @@ void TestWriters::singleCellFormatsShape()
 
 void TestWriters::formatTable()
 {
-    QCOMPARE(export_formats().size(), std::size_t(6));
+    QCOMPARE(export_formats().size(), std::size_t(7));
+    QCOMPARE(export_format_by_cli_name("ice23")->format, ExportFormat::Ice23);
+    // iCE needs no paired reduction (nothing is downgraded), BASIC never gets a SAUCE record,
+    // iCE always has one.
+    QVERIFY(!export_format_info(ExportFormat::Ice23).pairedReduction);
+    QVERIFY(!export_format_info(ExportFormat::Ice23).reportsDowngrades);
+    QVERIFY(export_format_info(ExportFormat::Ansi23).pairedReduction);
+    QCOMPARE(export_format_info(ExportFormat::Ice23).sauce, SauceUse::Always);
+    QCOMPARE(export_format_info(ExportFormat::Bas23).sauce, SauceUse::Never);
+    QCOMPARE(export_format_info(ExportFormat::Bas46).sauce, SauceUse::Never);
     QCOMPARE(QByteArray(export_format_info(ExportFormat::Ansi23).dialogCaption), QByteArray("Output to ANSI Code [23 line]"));
     QCOMPARE(QByteArray(export_format_info(ExportFormat::Ansi46).emptyNameMessage), QByteArray("Null filename?"));
     QVERIFY(!export_format_info(ExportFormat::Bas23).emptyNameMessage);
     QCOMPARE(export_format_by_cli_name("pcb46")->format, ExportFormat::Pcb46);
     QVERIFY(!export_format_by_cli_name("ans"));
+}
+
+// iCE cells: the first cell of line 0 over a black canvas, then the black cell's code. Any of
+// the 16 colours is a background (bright ones by blink, SGR 5), so no cell is downgraded.
+void TestWriters::iceCells_data()
+{
+    QTest::addColumn<quint32>("upper");
+    QTest::addColumn<quint32>("lower");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("light blue over yellow") << 0xFF0000u << 0x00FFFFu << kEsc + "[0;1;5;33;44m\xDC";
+    QTest::newRow("white over dark grey") << 0xFFFFFFu << 0x808080u << kEsc + "[0;1;5;30;47m\xDC";
+    QTest::newRow("dark grey over white") << 0x808080u << 0xFFFFFFu << kEsc + "[0;1;5;37;40m\xDC";
+    QTest::newRow("red over light red") << 0x000080u << 0x0000FFu << kEsc + "[0;1;31;41m\xDC";
+    QTest::newRow("light red over red") << 0x0000FFu << 0x000080u << kEsc + "[0;1;31;41m\xDF";
+    QTest::newRow("blue over green") << 0x800000u << 0x008000u << kEsc + "[0;32;44m\xDC";
+    QTest::newRow("dark grey twice") << 0x808080u << 0x808080u << kEsc + "[0;1;30;40m\xDB";
+}
+
+void TestWriters::iceCells()
+{
+    QFETCH(quint32, upper);
+    QFETCH(quint32, lower);
+    QFETCH(QByteArray, cell);
+    const ExportResult r = write_export(ExportFormat::Ice23, canvasWith({{0, 0, upper}, {0, 1, lower}}));
+    const QByteArray expected = cell + kEsc + "[0;1;37;40m ";
+    QCOMPARE(r.bytes.left(expected.size()), expected);
+    QCOMPARE(r.downgrades, 0);
+    // Every pair of colours is a cell of its own: none is downgraded anywhere.
+    const Canvas random = randomConsoleCanvas(upper ^ lower);
+    QVERIFY(paired_downgrade_check(random).downgrades > 0);
+    QCOMPARE(write_export(ExportFormat::Ice23, random).downgrades, 0);
 }
 
 // The terminal form: the first line of a canvas that is black apart from a few cells in it;

@@ -7,12 +7,12 @@ namespace kpx::dither_detail {
 void run_diffusion(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast,
                    CellPairing pairing, const DitherTuning &t)
 {
-    const Setup &s = setup_for(brightness, contrast, t.space);
+    const Setup &s = setup_for(brightness, contrast, t.space, t.palette);
     const int w = src.width(), h = src.height();
 
     // The share for the next pixel in the row travels in registers; the other taps go to the
     // error rows.
-    const auto &table = nearest_table<5>(t.space, t.distance);
+    const auto &table = nearest_table<5>(t.space, t.distance, t.palette);
     const DiffusionKernel &k = kernel_of(method);
     float next = 0.0f;
     size_t first = 0;

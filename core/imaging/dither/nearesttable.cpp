@@ -4,6 +4,8 @@
 #include "core/imaging/dither/reduction.h"
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace kpx::dither_detail {
 
@@ -24,11 +26,12 @@ std::array<double, 3> distance_coordinates(double r, double g, double b, Working
 }
 
 template <int Bits>
-NearestTable<Bits>::NearestTable(WorkingSpace space, ColorDistance d) : color(size_t(kGrid) * kGrid * kGrid)
+NearestTable<Bits>::NearestTable(WorkingSpace space, ColorDistance d, DisplayPaletteId palette)
+    : color(size_t(kGrid) * kGrid * kGrid)
     {
         std::array<std::array<double, 3>, 16> pal;
         for (int n = 0; n < 16; ++n) {
-            const QRgb c = console_rgb(n);
+            const QRgb c = display_rgb(n, palette);
             pal[n] = distance_coordinates(srgb_to_linear(qRed(c) / 255.0f), srgb_to_linear(qGreen(c) / 255.0f),
                                           srgb_to_linear(qBlue(c) / 255.0f), space, d);
         }
@@ -58,31 +61,18 @@ NearestTable<Bits>::NearestTable(WorkingSpace space, ColorDistance d) : color(si
 template struct NearestTable<5>;
 template struct NearestTable<6>;
 
-namespace {
-
-template <int Bits, WorkingSpace S, ColorDistance D>
-const NearestTable<Bits> &nearest_table_of()
-{
-    static const NearestTable<Bits> t(S, D);
-    return t;
-}
-
-
-} // namespace
-
 template <int Bits>
-const NearestTable<Bits> &nearest_table(WorkingSpace s, ColorDistance d)
+const NearestTable<Bits> &nearest_table(WorkingSpace s, ColorDistance d, DisplayPaletteId palette)
 {
-    using W = WorkingSpace;
-    using C = ColorDistance;
-    if (s == W::Gamma) {
-        if (d == C::Rgb) return nearest_table_of<Bits, W::Gamma, C::Rgb>();
-        if (d == C::Oklab) return nearest_table_of<Bits, W::Gamma, C::Oklab>();
-        return nearest_table_of<Bits, W::Gamma, C::Cielab>();
-    }
-    if (d == C::Rgb) return nearest_table_of<Bits, W::Linear, C::Rgb>();
-    if (d == C::Oklab) return nearest_table_of<Bits, W::Linear, C::Oklab>();
-    return nearest_table_of<Bits, W::Linear, C::Cielab>();
+    // One table per palette, space and distance, each built once, on first use.
+    constexpr int kDistances = 3;
+    constexpr int kCount = kDisplayPaletteCount * 2 * kDistances;
+    static std::array<std::unique_ptr<NearestTable<Bits>>, kCount> tables;
+    static std::array<std::once_flag, kCount> built;
+    const int p = int(display_palette(palette).id);
+    const int i = (p * 2 + (s == WorkingSpace::Linear ? 1 : 0)) * kDistances + int(d);
+    std::call_once(built[size_t(i)], [&] { tables[size_t(i)] = std::make_unique<NearestTable<Bits>>(s, d, palette); });
+    return *tables[size_t(i)];
 }
 
 float working_value(float level255, WorkingSpace space)
@@ -92,19 +82,26 @@ float working_value(float level255, WorkingSpace space)
 }
 
 
-const Setup &setup_for(int brightness, int contrast, WorkingSpace space)
+const Setup &setup_for(int brightness, int contrast, WorkingSpace space, DisplayPaletteId palette)
 {
     thread_local Setup s;
     thread_local bool ready = false;
-    if (ready && s.brightness == brightness && s.contrast == contrast && s.space == space) return s;
+    if (ready && s.brightness == brightness && s.contrast == contrast && s.space == space && s.palette == palette)
+        return s;
     for (int v = 0; v < 256; ++v) {
         const float a = adjusted_level(v, brightness, contrast);
         s.level[v] = working_value(a, space);
-        s.paletteLevel[v] = a == 0.0f ? 0 : a == 128.0f ? 1 : a == 192.0f ? 2 : a == 255.0f ? 3 : -1;
+        for (size_t c = 0; c < 3; ++c) s.exact[c][size_t(v)] = 0;
+        for (int n = 0; n < 16; ++n) {
+            const QRgb shown = display_rgb(n, palette);
+            const int channel[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
+            for (size_t c = 0; c < 3; ++c)
+                if (a == float(channel[c])) s.exact[c][size_t(v)] |= static_cast<std::uint16_t>(1u << n);
+        }
     }
     for (int n = 0; n < 16; ++n) {
-        const QRgb c = console_rgb(n);
-        s.rgb[n] = c;
+        const QRgb c = display_rgb(n, palette);
+        s.rgb[n] = console_rgb(n);
         s.work[n][0] = working_value(float(qRed(c)), space);
         s.work[n][1] = working_value(float(qGreen(c)), space);
         s.work[n][2] = working_value(float(qBlue(c)), space);
@@ -112,6 +109,7 @@ const Setup &setup_for(int brightness, int contrast, WorkingSpace space)
     s.brightness = brightness;
     s.contrast = contrast;
     s.space = space;
+    s.palette = palette;
     ready = true;
     return s;
 }
@@ -125,7 +123,7 @@ std::array<double, 3> coordinates_of(const float v[3], WorkingSpace space, Color
     return distance_coordinates(lin(v[0]), lin(v[1]), lin(v[2]), space, d);
 }
 
-template const NearestTable<5> &nearest_table<5>(WorkingSpace, ColorDistance);
-template const NearestTable<6> &nearest_table<6>(WorkingSpace, ColorDistance);
+template const NearestTable<5> &nearest_table<5>(WorkingSpace, ColorDistance, DisplayPaletteId);
+template const NearestTable<6> &nearest_table<6>(WorkingSpace, ColorDistance, DisplayPaletteId);
 
 } // namespace kpx::dither_detail

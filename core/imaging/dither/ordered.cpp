@@ -29,9 +29,9 @@ namespace dither_detail {
 void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, int contrast,
                 CellPairing pairing, const DitherTuning &t)
 {
-    const Setup &s = setup_for(brightness, contrast, t.pointSpace);
+    const Setup &s = setup_for(brightness, contrast, t.pointSpace, t.palette);
     const int w = src.width(), h = src.height();
-    const auto &table = nearest_table<6>(t.pointSpace, t.pointDistance);
+    const auto &table = nearest_table<6>(t.pointSpace, t.pointDistance, t.palette);
     double pal[16][3];
     for (int n = 0; n < 16; ++n) {
         const auto c = coordinates_of(s.work[n], t.pointSpace, t.pointDistance);
@@ -47,14 +47,10 @@ void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, in
             const unsigned allowed = above ? allowed_under(color_number(above[x])) : kAllColors;
             const QRgb c = in[x];
             const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-            // A pixel that already is a console colour needs no mixing.
-            const int lr = s.paletteLevel[r], lg = s.paletteLevel[g], lb = s.paletteLevel[b];
-            if (lr >= 0 && lg >= 0 && lb >= 0) {
-                const int n = kColorOfLevels[lr * 16 + lg * 4 + lb];
-                if (n >= 0 && (allowed & (1u << n))) {
-                    out[x] = s.rgb[n];
-                    continue;
-                }
+            // A pixel that already is a colour of the palette needs no mixing.
+            if (const int n = s.exact_color(r, g, b); n >= 0 && (allowed & (1u << n))) {
+                out[x] = s.rgb[n];
+                continue;
             }
             const float o = ordered ? offset[kBayer8[y & 7][x & 7]] : 0.0f;
             const float v[3] = {s.level[r] + o, s.level[g] + o, s.level[b] + o};

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -32,29 +33,38 @@ struct NearestTable {
     static constexpr int kGrid = 1 << Bits;
     std::vector<unsigned char> color;   // kGrid^3 console colour numbers
 
-    NearestTable(WorkingSpace space, ColorDistance d);
+    NearestTable(WorkingSpace space, ColorDistance d, DisplayPaletteId palette);
 };
 
-// The table of a space and distance, built on first use; Bits is 5 or 6.
+// The table of a space, distance and display palette, built on first use; Bits is 5 or 6.
 template <int Bits>
-const NearestTable<Bits> &nearest_table(WorkingSpace s, ColorDistance d);
+const NearestTable<Bits> &nearest_table(WorkingSpace s, ColorDistance d, DisplayPaletteId palette);
 
 float working_value(float level255, WorkingSpace space);
 
 // The per-call tables: the working-space value of every adjusted channel level, and the 16
-// colours in the working space.
+// colours as the display palette shows them, in the working space.
 struct Setup {
     std::array<float, 256> level{};
-    std::array<signed char, 256> paletteLevel{};   // 0..3 when the adjusted level is exactly
-                                                   // 0x00, 0x80, 0xC0 or 0xFF, else -1
+    // Per channel and level: the colours whose shown channel is exactly the adjusted level, so
+    // that a pixel that is one of the shown colours is found with three reads.
+    std::array<std::array<std::uint16_t, 256>, 3> exact{};
     float work[16][3];
-    QRgb rgb[16];
+    QRgb rgb[16];   // the console colours the result holds
     int brightness = 0, contrast = 0;
     WorkingSpace space = WorkingSpace::Gamma;
+    DisplayPaletteId palette = kDefaultDisplayPalette;
+
+    // The colour a pixel shows exactly, or -1.
+    int exact_color(int r, int g, int b) const
+    {
+        const unsigned m = exact[0][size_t(r)] & exact[1][size_t(g)] & exact[2][size_t(b)];
+        return m ? std::countr_zero(m) : -1;
+    }
 };
 
 // The last setup is kept: while a dialog previews, only the method changes between most calls.
-const Setup &setup_for(int brightness, int contrast, WorkingSpace space);
+const Setup &setup_for(int brightness, int contrast, WorkingSpace space, DisplayPaletteId palette);
 
 // The table entry nearest to a working-space colour.
 template <int Bits>
@@ -64,18 +74,6 @@ inline int nearest(const NearestTable<Bits> &t, const float v[3])
     auto step = [](float c) { return unsigned(std::clamp(c, 0.0f, 1.0f) * top + 0.5f); };
     return t.color[(step(v[0]) << (2 * Bits)) | (step(v[1]) << Bits) | step(v[2])];
 }
-
-// The console colour number of three channel level codes, or -1 (see Setup::paletteLevel).
-constexpr std::array<signed char, 64> kColorOfLevels = [] {
-    std::array<signed char, 64> t{};
-    for (auto &c : t) c = -1;
-    auto code = [](unsigned v) { return v == 0 ? 0 : v == 0x80 ? 1 : v == 0xC0 ? 2 : 3; };
-    for (int n = 0; n < 16; ++n) {
-        const std::uint32_t p = kConsoleColors[n].pixel;
-        t[code(p & 0xFF) * 16 + code((p >> 8) & 0xFF) * 4 + code((p >> 16) & 0xFF)] = static_cast<signed char>(n);
-    }
-    return t;
-}();
 
 // The colours a pixel may take: every colour, or for the lower pixel of a paired cell whose
 // upper pixel is bright, the normal colours and that same bright one.
@@ -121,7 +119,9 @@ void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, in
 // Error diffusion with the kernel of `method`.
 void run_diffusion(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast,
                    CellPairing pairing, const DitherTuning &t);
-// Best: improves the reduction in `dst` of `src` by a local search.
-void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t);
+// Best: improves the reduction in `dst` of `src` by a local search. The outer `margin` rows and
+// columns are a mirrored margin round the picture, searched as context only.
+void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
+            int margin = 0);
 
 } // namespace kpx::dither_detail

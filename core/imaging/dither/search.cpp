@@ -41,6 +41,7 @@ struct Search {
     SeenDifference seen;
     std::vector<unsigned char> dirty;    // per cell: something changed within reach last pass
     std::vector<unsigned short> local;   // per pixel: the colours the start has around it
+    std::vector<unsigned short> clumps;  // per pixel: the colours that may fill a 2 x 2 block there
 
     size_t at(int x, int y) const { return size_t(y) * size_t(w) + size_t(x); }
 
@@ -96,6 +97,23 @@ bool Search::visit(int px, int py, CellPairing pairing)
             for (int j = 0; j < 3; ++j) cross.m[i][j] += c.m[i][j];
     }
     const Sym sl = su;
+    // The colours that would complete a 2 x 2 block of one colour with the upper pixel alone
+    // (with the row above), the lower alone (with the row below) or both (with a column
+    // beside); those not allowed there, other than the pixels' own, are not tried.
+    auto col = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? -1 : int(color[at(x, y)]); };
+    unsigned withUpper = 0, withLower = 0, withBoth = 0;
+    for (int x : {px - 1, px + 1}) {
+        const int a = col(x, py - 1);
+        if (a >= 0 && a == col(px, py - 1) && a == col(x, py)) withUpper |= 1u << a;
+        if (!pair) continue;
+        const int b = col(x, py + 2);
+        if (b >= 0 && b == col(px, py + 2) && b == col(x, py + 1)) withLower |= 1u << b;
+        const int c = col(x, py);
+        if (c >= 0 && c == col(x, py + 1)) withBoth |= 1u << c;
+    }
+    const unsigned notU = ~unsigned(clumps[u]) & 0xFFFFu, notL = pair ? ~unsigned(clumps[l]) & 0xFFFFu : 0u;
+    const unsigned badU = withUpper & notU & ~(1u << color[u]), badL = withLower & notL & ~(1u << color[l]);
+    const unsigned badBoth = withBoth & (notU | notL) & ~(color[u] == color[l] ? 1u << color[u] : 0u);
     Opponent du[16], dl[16], cdu[16];
     float costU[16], costL[16];
     for (unsigned m = local[u]; m; m &= m - 1) {
@@ -111,13 +129,15 @@ bool Search::visit(int px, int py, CellPairing pairing)
     }
     float best = -1e-7f;
     int bu = -1, bl = -1;
-    for (unsigned mu = local[u]; mu; mu &= mu - 1) {
+    for (unsigned mu = local[u] & ~badU; mu; mu &= mu - 1) {
         const int cu = std::countr_zero(mu);
         if (!pair) {
             if (costU[cu] < best) { best = costU[cu]; bu = cu; }
             continue;
         }
-        const unsigned allowed = pairing == CellPairing::Paired ? allowed_under(cu) : kAllColors;
+        unsigned allowed = pairing == CellPairing::Paired ? allowed_under(cu) : kAllColors;
+        allowed &= ~badL;
+        if (badBoth & (1u << cu)) allowed &= ~(1u << cu);
         for (unsigned ml = allowed & local[l]; ml; ml &= ml - 1) {
             const int cl = std::countr_zero(ml);
             const float g = costU[cu] + costL[cl] + 2 * dot(cdu[cu], dl[cl]);
@@ -165,6 +185,54 @@ void drop_foreign(std::vector<unsigned short> &local, const std::vector<unsigned
         for (size_t c = 0; c < 16; ++c)
             if (c != start[p] && r.a * lab[c].a + r.b * lab[c].b < 0) local[p] &= static_cast<unsigned short>(~(1u << c));
     }
+}
+
+// Per pixel, the colours that may fill a 2 x 2 block of one colour there: every colour where
+// the source is not smooth (two of its pixels within 2 of this one more than `difference`
+// apart in CIELAB); else only the colours of which the start has such a block within `radius`
+// (outside the mirrored margin).
+// Where the source is smooth, error diffusion's texture is even, and a clump the search brings
+// in (dark-grey blocks in a light sky, magenta ones in a blue ramp) stands out although the
+// blurred difference prefers it.
+std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start, const Planes &source, int w, int h,
+                                         float difference, int radius, int margin)
+{
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<unsigned short> allowed(n, 0xFFFF);
+    if (difference <= 0) return allowed;
+    std::vector<Lab> lab(n);
+    for (size_t p = 0; p < n; ++p) lab[p] = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
+    std::vector<unsigned short> blocks(n, 0);   // at each block's top-left pixel
+    // The margin's blocks do not count: they would let the search copy them into the edges.
+    for (int y = margin; y + 1 < h - margin; ++y)
+        for (int x = margin; x + 1 < w - margin; ++x) {
+            const size_t p = size_t(y) * size_t(w) + size_t(x);
+            const unsigned char c = start[p];
+            if (start[p + 1] == c && start[p + size_t(w)] == c && start[p + size_t(w) + 1] == c)
+                blocks[p] = static_cast<unsigned short>(1u << c);
+        }
+    const float limit = difference * difference;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = size_t(y) * size_t(w) + size_t(x);
+            bool smooth = true;
+            for (int yy = std::max(0, y - 2); smooth && yy <= std::min(h - 1, y + 2); ++yy)
+                for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
+                    const Lab &a = lab[p], &b = lab[size_t(yy) * size_t(w) + size_t(xx)];
+                    const double dL = a.L - b.L, da = a.a - b.a, db = a.b - b.b;
+                    if (dL * dL + da * da + db * db > limit) {
+                        smooth = false;
+                        break;
+                    }
+                }
+            if (!smooth) continue;
+            unsigned short near = 0;
+            for (int yy = std::max(0, y - radius - 1); yy <= std::min(h - 2, y + radius); ++yy)
+                for (int xx = std::max(0, x - radius - 1); xx <= std::min(w - 2, x + radius); ++xx)
+                    near |= blocks[size_t(yy) * size_t(w) + size_t(xx)];
+            allowed[p] = near;
+        }
+    return allowed;
 }
 
 // The start's colours, the source and the difference in the opponent channels.
@@ -215,9 +283,10 @@ SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanCho
 
 } // namespace
 
-void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t)
+void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
+            int margin)
 {
-    const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear);
+    const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear, t.palette);
     const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread});
     const int w = src.width(), h = src.height();
     std::array<Opponent, 16> palette;
@@ -225,11 +294,12 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     Start start = start_of(src, dst, s, palette);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
+    std::vector<unsigned short> clumps = clump_colors(start.color, start.source, w, h, t.bestSmoothDifference, t.bestClumpRadius, margin);
     const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
                   SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
                                  {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord}),
-                  std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local)};
+                  std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local), std::move(clumps)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
         if (sweep > 0) search.revisit(search.seen.refresh());
         bool changed = false;

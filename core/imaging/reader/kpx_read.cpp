@@ -308,6 +308,7 @@ bool pass_on(int fileFd, const Request &request, int statmFd)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (g_decoder.pid < 0 && !start_decoder(statmFd)) return false;
+        g_decoder.threads = thread_count(g_decoder.stat);   // as it waits for this picture
         if (send_request(g_decoder.channel, request, fileFd)) return true;
         end_decoder(true);
     }

@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace kpx;
 
@@ -99,6 +101,16 @@ private slots:
     void bestTwoColourRamp();
     void bestKeepsMeanColour_data();
     void bestKeepsMeanColour();
+    void consoleScreenInEveryPalette_data();
+    void consoleScreenInEveryPalette();
+    void paletteColoursStay_data();
+    void paletteColoursStay();
+    void aimsAtThePalette_data();
+    void aimsAtThePalette();
+    void edgesCarryTheirDots_data();
+    void edgesCarryTheirDots();
+    void bestBringsNoClumpsToSmoothAreas_data();
+    void bestBringsNoClumpsToSmoothAreas();
 };
 
 // The kernels as they are published: rows from the current one down, 'X' the pixel itself.
@@ -200,7 +212,11 @@ void TstDither::kernels()
     QFETCH(int, method);
     QFETCH(QList<QList<int>>, picture);
     QFETCH(QString, expected);
-    QCOMPARE(grey_letters(reduce_to_console(grey_picture(picture), DitherMethod(method))), expected);
+    // The kernel itself, from no error: without the mirrored margin round the picture.
+    DitherTuning fromNothing;
+    fromNothing.edges = EdgeStart::Empty;
+    QCOMPARE(grey_letters(reduce_to_console(grey_picture(picture), DitherMethod(method), 0, 0, CellPairing::Free, fromNothing)),
+             expected);
 }
 
 void TstDither::onlyConsoleColors_data()
@@ -564,6 +580,226 @@ void TstDither::bestKeepsMeanColour()
     const Lab source = mean_lab(area);
     const double off = ciede2000(source, mean_lab(reduce_to_console(area, DitherMethod::Best, 0, 0, CellPairing::Paired)));
     QVERIFY2(off <= limit, qPrintable(QString::number(off)));
+}
+
+namespace {
+
+DitherTuning aimed_at(DisplayPaletteId palette)
+{
+    DitherTuning t;
+    t.palette = palette;
+    return t;
+}
+
+} // namespace
+
+// A console screen stays as it is whatever palette the reduction aims at: its pixels are taken
+// as the palette shows them.
+void TstDither::consoleScreenInEveryPalette_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("palette");
+    for (const DisplayPalette &p : kDisplayPalettes)
+        for (const DitherMethodInfo &m : kDitherMethods)
+            QTest::addRow("%s, %s", p.name, m.cliName) << int(m.method) << int(p.id);
+}
+
+void TstDither::consoleScreenInEveryPalette()
+{
+    QFETCH(int, method);
+    QFETCH(int, palette);
+    const DitherTuning t = aimed_at(DisplayPaletteId(palette));
+    std::mt19937 rng(5);
+    QImage noise(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, console_rgb(int(rng() % 16)));
+    QCOMPARE(reduce_to_console(noise, DitherMethod(method), 0, 0, CellPairing::Free, t), noise);
+    QImage blocks(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < blocks.height(); ++y)
+        for (int x = 0; x < blocks.width(); ++x) blocks.setPixel(x, y, console_rgb((x / 10 + y / 12 * 8) % 16));
+    QCOMPARE(reduce_to_console(blocks, DitherMethod(method), 0, 0, CellPairing::Free, t), blocks);
+    QCOMPARE(reduce_to_console(blocks, DitherMethod(method), 0, 0, CellPairing::Paired, t), blocks);
+}
+
+// A field of a colour exactly as the palette shows console colour n becomes n everywhere, by
+// every method (VGA's brown AA5500 is brown, not the red the Windows colours would make it).
+void TstDither::paletteColoursStay_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("palette");
+    for (const DisplayPalette &p : kDisplayPalettes)
+        for (const DitherMethodInfo &m : kDitherMethods)
+            QTest::addRow("%s, %s", p.name, m.cliName) << int(m.method) << int(p.id);
+}
+
+void TstDither::paletteColoursStay()
+{
+    QFETCH(int, method);
+    QFETCH(int, palette);
+    const DisplayPaletteId id = DisplayPaletteId(palette);
+    for (int n = 0; n < 16; ++n) {
+        QImage field(24, 12, QImage::Format_RGB32);
+        field.fill(display_rgb(n, id));
+        field.setPixel(0, 0, qRgb(1, 2, 3));   // no console screen: matched as a picture
+        const QImage out = reduce_to_console(field, DitherMethod(method), 0, 0, CellPairing::Free, aimed_at(id));
+        for (int y = 0; y < field.height(); ++y)
+            for (int x = 0; x < field.width(); ++x)
+                if (x > 2 || y > 2)
+                    QVERIFY2(out.pixel(x, y) == console_rgb(n),
+                             qPrintable(QStringLiteral("colour %1 at %2,%3 became %4").arg(n).arg(x).arg(y).arg(console_color_of_rgb(out.pixel(x, y)))));
+    }
+}
+
+// What the reduction is for: the result as the palette shows it looks like the picture. Seen
+// from a little way off (4 x 4 blocks averaged in light), a reduction aimed at the palette is
+// closer to the picture than one aimed at the Windows colours and shown in the palette.
+void TstDither::aimsAtThePalette_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("palette");
+    for (const DisplayPalette &p : kDisplayPalettes)
+        if (p.id != DisplayPaletteId::Windows)
+            for (DitherMethod m : {DitherMethod::FloydSteinberg, DitherMethod::Stucki, DitherMethod::JarvisJudiceNinke, DitherMethod::Best})
+                QTest::addRow("%s, %s", p.name, kDitherMethods[int(m)].cliName) << int(m) << int(p.id);
+}
+
+void TstDither::aimsAtThePalette()
+{
+    QFETCH(int, method);
+    QFETCH(int, palette);
+    const DisplayPaletteId id = DisplayPaletteId(palette);
+    const QImage picture = busy_picture(80, 48);
+    const auto &lin = linear_of_srgb8();
+    auto off = [&](const QImage &reduced) {
+        const QImage seen = shown_image(reduced, id);
+        double sum = 0;
+        for (int by = 0; by < 48; by += 4)
+            for (int bx = 0; bx < 80; bx += 4) {
+                double d[3] = {};
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const QRgb a = seen.pixel(x, y), b = picture.pixel(x, y);
+                        d[0] += lin[size_t(qRed(a))] - lin[size_t(qRed(b))];
+                        d[1] += lin[size_t(qGreen(a))] - lin[size_t(qGreen(b))];
+                        d[2] += lin[size_t(qBlue(a))] - lin[size_t(qBlue(b))];
+                    }
+                sum += (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / 256;
+            }
+        return sum;
+    };
+    const double aimed = off(reduce_to_console(picture, DitherMethod(method), 0, 0, CellPairing::Paired, aimed_at(id)));
+    const double notAimed = off(reduce_to_console(picture, DitherMethod(method), 0, 0, CellPairing::Paired));
+    QVERIFY2(aimed < 0.5 * notAimed, qPrintable(QStringLiteral("%1 against %2").arg(aimed).arg(notAimed)));
+}
+
+// Diffusion starts as if the picture went on past its edges: in a flat field the first two
+// and the last two rows and columns carry as many dots (pixels other than the field's most
+// common colour) as the inside, within a quarter, by every diffusion method and Best, dark
+// fields and light. (Started from no error, the first row of a navy field had no dot at all.)
+// Some textures are not even from one pair of rows to the next: Stevenson-Arce's, Stucki's,
+// Jarvis's and Best's repeat every three or four rows, with rows of 50 dots beside rows of one,
+// so that a band of two rows is as full as the inside only by chance of where the pattern
+// stands. For those the bands are four rows and columns wide.
+void TstDither::edgesCarryTheirDots_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("paired");
+    const std::pair<const char *, QColor> fields[] = {
+        {"navy", QColor(20, 30, 60)},        {"dark grey", QColor(64, 64, 64)},  {"dark red", QColor(90, 25, 20)},
+        {"mid grey", QColor(150, 150, 150)}, {"light sky", QColor(170, 200, 235)}, {"pale yellow", QColor(235, 225, 160)},
+    };
+    for (const auto &[name, colour] : fields)
+        for (const DitherMethodInfo &m : kDitherMethods) {
+            if (m.method == DitherMethod::Nearest || m.method == DitherMethod::Ordered) continue;   // nothing carried
+            for (bool paired : {false, true})
+                QTest::addRow("%s, %s%s", name, m.cliName, paired ? ", paired" : "") << int(m.method) << colour << paired;
+        }
+}
+
+void TstDither::edgesCarryTheirDots()
+{
+    QFETCH(int, method);
+    QFETCH(QColor, colour);
+    QFETCH(bool, paired);
+    const int w = 80, h = 48;
+    QImage field(w, h, QImage::Format_RGB32);
+    field.fill(colour.rgb());
+    const QImage out = reduce_to_console(field, DitherMethod(method), 0, 0, paired ? CellPairing::Paired : CellPairing::Free);
+    int count[16] = {};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ++count[console_color_of_rgb(out.pixel(x, y))];
+    const QRgb common = console_rgb(int(std::max_element(count, count + 16) - count));
+    auto density = [&](int x0, int y0, int x1, int y1) {
+        int dots = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) dots += out.pixel(x, y) != common;
+        return double(dots) / ((x1 - x0) * (y1 - y0));
+    };
+    const DitherMethod m = DitherMethod(method);
+    const int b = m == DitherMethod::FloydSteinberg || m == DitherMethod::Burkes || m == DitherMethod::Sierra ? 2 : 4;
+    const double inside = density(b, b, w - b, h - b);
+    QVERIFY2(inside > 0.05, qPrintable(QString::number(inside)));
+    const std::pair<const char *, double> edges[] = {
+        {"top", density(0, 0, w, b)},        {"bottom", density(0, h - b, w, h)},
+        {"left", density(0, 0, b, h)},       {"right", density(w - b, 0, w, h)},
+    };
+    for (const auto &[edge, d] : edges)
+        QVERIFY2(std::abs(d - inside) <= 0.25 * inside,
+                 qPrintable(QStringLiteral("%1 %2: %3 dots a pixel, inside %4").arg(QLatin1String(edge)).arg(b).arg(d).arg(inside)));
+}
+
+// Where the source is smooth, Floyd-Steinberg's texture is even; Best may move its dots but
+// brings in no clump (a 2 x 2 block of one colour) of a colour of which Floyd-Steinberg has
+// none: once it scattered dark-grey blocks over a smooth light sky and magenta and teal ones
+// over a navy-to-sky-blue ramp, which the eye sees at once although the blurred difference
+// preferred them.
+void TstDither::bestBringsNoClumpsToSmoothAreas_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<bool>("paired");
+    QImage sky(80, 48, QImage::Format_RGB32), ramp(80, 48, QImage::Format_RGB32);
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> grain(-2, 2);
+    auto lerp = [](int a, int b, double t) { return int(std::lround(a + (b - a) * t)); };
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const double t = y / 47.0, u = x / 79.0;
+            const int g = grain(rng);
+            sky.setPixel(x, y, qRgb(lerp(150, 205, t) + g, lerp(185, 222, t) + g, lerp(225, 242, t) + g));
+            ramp.setPixel(x, y, qRgb(lerp(18, 120, u), lerp(28, 180, u), lerp(70, 235, u)));
+        }
+    for (const DisplayPaletteId p : {DisplayPaletteId::Windows, DisplayPaletteId::Vga})
+        for (bool paired : {false, true}) {
+            const char *name = display_palette(p).name;
+            QTest::addRow("light sky, %s%s", name, paired ? ", paired" : "") << sky << int(p) << paired;
+            QTest::addRow("navy to sky blue, %s%s", name, paired ? ", paired" : "") << ramp << int(p) << paired;
+        }
+}
+
+void TstDither::bestBringsNoClumpsToSmoothAreas()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, palette);
+    QFETCH(bool, paired);
+    const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    const DitherTuning t = aimed_at(DisplayPaletteId(palette));
+    auto clumps = [](const QImage &img) {
+        std::array<int, 16> n{};
+        for (int y = 0; y + 1 < img.height(); ++y)
+            for (int x = 0; x + 1 < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (img.pixel(x + 1, y) == c && img.pixel(x, y + 1) == c && img.pixel(x + 1, y + 1) == c)
+                    ++n[size_t(console_color_of_rgb(c))];
+            }
+        return n;
+    };
+    const auto floyd = clumps(reduce_to_console(picture, DitherMethod::FloydSteinberg, 0, 0, pairing, t));
+    const auto best = clumps(reduce_to_console(picture, DitherMethod::Best, 0, 0, pairing, t));
+    for (int c = 0; c < 16; ++c)
+        if (floyd[size_t(c)] == 0)
+            QVERIFY2(best[size_t(c)] == 0, qPrintable(QStringLiteral("%1 blocks of colour %2, none in Floyd-Steinberg's").arg(best[size_t(c)]).arg(c)));
 }
 
 QTEST_GUILESS_MAIN(TstDither)

@@ -65,13 +65,19 @@ private slots:
             case SettingKey::FontSize: value = written_number(info.key, 4); break;
             case SettingKey::Text: value = written_text(info.key, QStringLiteral("  HELLO ")); break;
             case SettingKey::TextStyle: value = written_number(info.key, 3); break;
-            case SettingKey::PairedCells: continue;   // our own section, not in the original file
+            case SettingKey::PairedCells:   // our own section's later keys, not in the example
+            case SettingKey::WindowWidth: case SettingKey::WindowHeight: case SettingKey::WindowMaximized:
+            case SettingKey::Zoom: case SettingKey::Grid: case SettingKey::ResampleMethod:
+            case SettingKey::Brightness: case SettingKey::Contrast:
+            case SettingKey::Sauce: case SettingKey::SauceAuthor: case SettingKey::SauceGroup:
+                continue;
             case SettingKey::FitToCanvas: value = written_number(info.key, 0); break;
             case SettingKey::Recent1: value = written_text(info.key, QStringLiteral(" /home/me/My Pictures/cat.jpg ")); break;
             case SettingKey::Recent2: value = written_text(info.key, QStringLiteral("/tmp/logo.bmp")); break;
             case SettingKey::Recent3: case SettingKey::Recent4: case SettingKey::Recent5:
                 value = written_text(info.key, QString());
                 break;
+            case SettingKey::DisplayPalette: continue;   // the example was written before there was one
             }
             written.setValue(QString::fromLatin1(info.section), QString::fromLatin1(info.name), value);
         }

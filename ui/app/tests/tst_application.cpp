@@ -10,6 +10,7 @@
 #include "ui/dialogs/opendialog.h"
 #include "ui/dialogs/textdialog.h"
 #include "ui/dialogs/resampledialog.h"
+#include "ui/common/shownpalette.h"
 
 #include "core/canvas/canvas.h"
 #include "ui/editor/editcommands.h"
@@ -87,6 +88,8 @@ private slots:
     void settingsOfDialogsNeverOpenedAreWrittenAsLoaded_data();
     void settingsOfDialogsNeverOpenedAreWrittenAsLoaded();
     void splashPaintedBeforeSettingsLoad();
+    void displayPaletteFromTheMenuAndTheSettingsFile_data();
+    void displayPaletteFromTheMenuAndTheSettingsFile();
 
 private:
     void pressText(QPoint cell)
@@ -273,8 +276,12 @@ void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray expected = stored;
     expected.replace("Text=HELLO", "Text=BYE");
-    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files.
-    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n";
+    // Keys the file did not hold join our own section: "Fit to canvas" ticked, no recent files,
+    // the window at its classic size and fitting zoom, the resample dialog's defaults, the Windows console palette.
+    expected += "Fit_To_Canvas=1\r\nRecent1=\r\nRecent2=\r\nRecent3=\r\nRecent4=\r\nRecent5=\r\n"
+                "WindowWidth=588\r\nWindowHeight=328\r\nWindowMaximized=0\r\nZoom=fit\r\nGrid=0\r\n"
+                "ResampleMethod=0\r\nBrightness=0\r\nContrast=0\r\nDisplayPalette=windows\r\n"
+                "Sauce=0\r\nSauceAuthor=\r\nSauceGroup=\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 
@@ -400,6 +407,76 @@ void TestApplication::recentFilesAndFitFromTheSettingsFile()
     w.action("mnuRecent_0")->trigger();   // unticked: natural size from the top-left corner
     QCOMPARE(w.windowTitle(), "KPX [" + picture + "]");
     QCOMPARE(m_app->document().canvas().rgbAt(79, 47), qRgb(255, 255, 85));
+}
+
+// View > Display Palette: kept in the settings file by name, one switch on at a time, and the
+// views draw the canvas's console colours in it (brown is AA5500 in VGA, CDCD00 in xterm)
+// while the canvas keeps the console colour itself.
+void TestApplication::displayPaletteFromTheMenuAndTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("vga") << QByteArray("[KPX]\r\nDisplayPalette=vga\r\n") << int(DisplayPaletteId::Vga);
+    QTest::newRow("blanks and capitals") << QByteArray("[KPX]\r\nDisplayPalette= Windows-Terminal \r\n") << int(DisplayPaletteId::WindowsTerminal);
+    QTest::newRow("unknown name") << QByteArray("[KPX]\r\nDisplayPalette=ega\r\n") << int(DisplayPaletteId::Windows);
+    QTest::newRow("none") << QByteArray("[KPX]\r\n") << int(DisplayPaletteId::Windows);
+}
+
+void TestApplication::displayPaletteFromTheMenuAndTheSettingsFile()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, loaded);
+    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    MainWindow &w = m_app->mainWindow();
+    auto checked = [this] {
+        MainWindow &w = m_app->mainWindow();
+        int on = -1;
+        for (int i = 0; i < kDisplayPaletteCount; ++i)
+            if (w.action(QStringLiteral("mnuDisplayPalette_%1").arg(i))->isChecked()) {
+                if (on >= 0) return -2;   // two at once
+                on = i;
+            }
+        return on;
+    };
+    QCOMPARE(checked(), loaded);
+    QCOMPARE(w.action("mnuDisplayPalette_1")->text(), QString("DOS / VGA"));
+
+    QImage brown(Canvas::Width, Canvas::Height, QImage::Format_RGB32);
+    brown.fill(console_rgb(6));
+    w.view().setPicture(brown);
+    auto drawn = [&] { return w.view().grab().toImage().pixel(10, 10) & 0xFFFFFFu; };
+    auto swatchShown = [&](QRgb colour) {
+        for (QWidget *s : w.findChildren<QWidget *>(QRegularExpression("^lblColorSample_")))
+            if (s->styleSheet().contains(QColor(colour).name())) return true;
+        return false;
+    };
+    QCOMPARE(drawn(), display_rgb(6, DisplayPaletteId(loaded)) & 0xFFFFFFu);
+    QVERIFY(swatchShown(display_rgb(6, DisplayPaletteId(loaded))));
+
+    w.action("mnuDisplayPalette_2")->trigger();
+    QCOMPARE(checked(), int(DisplayPaletteId::Xterm));
+    QCOMPARE(drawn(), QRgb(0xCDCD00));
+    QVERIFY(swatchShown(qRgb(0xCD, 0xCD, 0x00)));
+    QVERIFY(!swatchShown(qRgb(0x80, 0x80, 0x00)));
+    QCOMPARE(brown.pixel(0, 0), console_rgb(6));
+
+    m_app->quit_program();
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(f.readAll().contains("\r\nDisplayPalette=xterm\r\n"), "the choice is kept");
+    m_app.reset();
+    // The next start reads it back.
+    m_app = std::make_unique<Application>();
+    m_app->start();
+    QCOMPARE(checked(), int(DisplayPaletteId::Xterm));
 }
 
 // A picture file dropped on the main window opens; picture data dropped (from a browser) is

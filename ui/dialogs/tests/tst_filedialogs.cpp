@@ -135,6 +135,25 @@ private slots:
         QVERIFY(dialog.isHidden());   // Enter opened the folder, it did not press OK
     }
 
+    // A name too long for the list keeps its start and extension in sight (the middle elided)
+    // and shows whole as the item's tooltip.
+    void longNamesShowTheirEnds()
+    {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("holiday photos from the summer of 2026, beach and harbour, final.bmp");
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        FileList list;
+        list.resize(120, 200);
+        list.setPattern(QStringLiteral("*.BMP"));
+        list.setPath(dir.path());
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.item(0)->text(), name);
+        QCOMPARE(list.item(0)->toolTip(), name);
+        QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
+    }
+
     // The path box: a folder opens, a file opens its folder and is selected (switching to
     // "All pictures" when the chosen type hides it), anything else is reported; Enter in the
     // box does not press OK.

@@ -55,6 +55,10 @@ private slots:
     void okReplacesCanvas();
     void consolePictureUnchanged();
     void helpSendsF1();
+    void enterPressesOk();
+    void settingsKept();
+    void previewsGrowInWholePixels_data();
+    void previewsGrowInWholePixels();
 
 private:
     // Runs the dialog on the canvas; `inside` runs while the dialog is shown modally and must close it.
@@ -105,7 +109,8 @@ void TstResampleDialog::controls()
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Dither to ANSI compatible 16-color palette"));
     QCOMPARE(m_dialog->property("helpContextId").toInt(), 5000);
     QCOMPARE(m_dialog->size(), QSize(494, 221));
-    QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+    QCOMPARE(m_dialog->minimumSize(), QSize(494, 221));   // it may be enlarged
+    QVERIFY(m_dialog->maximumWidth() > 1920 && m_dialog->maximumHeight() > 1080);
     QCOMPARE(m_dialog->geometry().topLeft(), QPoint(73, 142));
     QVERIFY(!m_dialog->isVisible());
 
@@ -118,7 +123,8 @@ void TstResampleDialog::controls()
     for (auto [name, text] : buttons) {
         auto *b = child<QPushButton>(name);
         QCOMPARE(b->text(), QString::fromLatin1(text));
-        QVERIFY(!b->isDefault() && !b->autoDefault());   // no default button
+        // OK is the default button (Enter presses it); no other takes Enter after a click.
+        QCOMPARE(b->isDefault(), QByteArray(name) == "cmdOK");
     }
     for (int i = 0; i < 8; ++i) {
         auto *opt = child<QRadioButton>(qPrintable(QStringLiteral("optDitherType_%1").arg(i)));
@@ -394,6 +400,101 @@ void TstResampleDialog::helpSendsF1()
     child<QPushButton>("cmdHelp")->click();
     m_dialog->removeEventFilter(&spy);
     QCOMPARE(spy.presses, 1);
+}
+
+
+void TstResampleDialog::enterPressesOk()
+{
+    m_canvas.setBasePicture(colourful_picture());
+    const std::optional<QImage> result = resample([&](ResampleDialog *d) {
+        child<QRadioButton>("optDitherType_1")->click();   // the focus on a method, as after a click
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    });
+    QVERIFY(result);
+    QCOMPARE(*result, reduce_to_console(colourful_picture(), DitherMethod::FloydSteinberg));
+}
+
+// The method, brightness and contrast of the last run are kept in the settings and shown and
+// used by the next run; values the dialog does not offer are refused.
+void TstResampleDialog::settingsKept()
+{
+    SettingsBinding binding;
+    m_dialog->bindSettings(binding);
+    QCOMPARE(binding.resampleMethod.get(), 0);   // the first run's defaults
+    QCOMPARE(binding.brightness.get(), 0);
+    QCOMPARE(binding.contrast.get(), 0);
+    m_canvas.setBasePicture(colourful_picture());
+    resample([&](ResampleDialog *) {
+        child<QRadioButton>("optDitherType_6")->click();
+        child<QScrollBar>("scrBright")->setValue(120);
+        child<QScrollBar>("scrContrast")->setValue(-80);
+        child<QPushButton>("cmdOK")->click();
+    });
+    QCOMPARE(binding.resampleMethod.get(), 6);
+    QCOMPARE(binding.brightness.get(), 120);
+    QCOMPARE(binding.contrast.get(), -80);
+
+    // The next start: a new dialog given the stored values.
+    delete m_dialog;
+    m_dialog = new ResampleDialog(m_cues, nullptr);
+    SettingsBinding next;
+    m_dialog->bindSettings(next);
+    QVERIFY(next.resampleMethod.set(6));
+    QVERIFY(next.brightness.set(120));
+    QVERIFY(next.contrast.set(-80));
+    QVERIFY(!next.resampleMethod.set(kDitherMethodCount));
+    QVERIFY(!next.resampleMethod.set(-1));
+    QVERIFY(!next.brightness.set(1001));
+    QVERIFY(!next.contrast.set(-1001));
+    const std::optional<QImage> result = resample([&](ResampleDialog *) {
+        QVERIFY(child<QRadioButton>("optDitherType_6")->isChecked());
+        QCOMPARE(child<QLabel>("lblBright")->text(), QStringLiteral("+ 120"));
+        QCOMPARE(child<QLabel>("lblContrast")->text(), QStringLiteral("-80"));
+        child<QPushButton>("cmdOK")->click();
+    });
+    QVERIFY(result);
+    QCOMPARE(*result, reduce_to_console(colourful_picture(), DitherMethod(6), 120, -80));
+}
+
+// Enlarged, the dialog gives the room to the two previews, each pixel a square of whole screen
+// pixels (at least 4 on a large window); the controls on the left keep their places.
+void TstResampleDialog::previewsGrowInWholePixels_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("smallest") << QSize(494, 221) << 1;
+    QTest::newRow("enlarged") << QSize(900, 600) << 4;
+    QTest::newRow("large screen") << QSize(1900, 1000) << 9;
+}
+
+void TstResampleDialog::previewsGrowInWholePixels()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, scale);
+    if (!qFuzzyCompare(qApp->devicePixelRatio(), 1.0)) QSKIP("sizes in pixels at a scale factor of 1");
+    m_canvas.setBasePicture(colourful_picture());
+    QImage shot, after;
+    QRect okPlace;
+    resample([&](ResampleDialog *d) {
+        d->resize(size);
+        QTRY_COMPARE(d->size(), size);
+        QCOMPARE(d->previewScale(), scale);
+        QCOMPARE(child<QWidget>("optDitherType_3")->geometry(), QRect(123, 104, 120, 15));
+        okPlace = child<QWidget>("cmdOK")->geometry();
+        after = d->afterPicture();
+        shot = child<QWidget>("picAfter")->grab().toImage();
+        QVERIFY(child<QWidget>("picBefore")->geometry().bottom() < child<QWidget>("Label1")->geometry().top());
+        d->reject();
+    });
+    // OK keeps its distance from the bottom right corner.
+    QCOMPARE(okPlace.bottomRight(), QPoint(486, 181) + QPoint(size.width() - 494, size.height() - 221));
+    QVERIFY(shot.width() >= 80 * scale && shot.height() >= 48 * scale);
+    const QPoint o((shot.width() - 80 * scale) / 2, (shot.height() - 48 * scale) / 2);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (const QPoint corner : {QPoint(0, 0), QPoint(scale - 1, scale - 1)})
+                QCOMPARE(shot.pixel(o + QPoint(x, y) * scale + corner), after.pixel(x, y));
 }
 
 QTEST_MAIN(TstResampleDialog)

@@ -3,6 +3,8 @@
 #include "core/canvas/document.h"
 #include "core/imaging/pictureloader.h"
 #include "ui/common/cues.h"
+#include "ui/common/settings.h"
+#include "ui/common/look.h"
 #include "tests/fixtures/dialogdriver.h"
 #include "core/export/writers.h"
 #include "ui/app/commands.h"
@@ -32,11 +34,6 @@ namespace {
 
 const QRgb kBlack = qRgb(0, 0, 0);
 
-QPoint centre(QPoint cell)
-{
-    return cell * CanvasView::CellSize + QPoint(3, 3);
-}
-
 int countColor(const QImage &image, QRgb color)
 {
     int n = 0;
@@ -59,6 +56,13 @@ private slots:
     void cellMappingAndReadout_data();
     void cellMappingAndReadout();
     void readoutChangesOnlyBetweenCells();
+    void viewMapping_data();
+    void viewMapping();
+    void zoomCommandsAndWheel();
+    void toolsAtThreeZooms();
+    void grid_data();
+    void grid();
+    void windowSettingsKept();
     void pixelTool();
     void lineRubberBand();
     void lineIgnoresMiddleButton();
@@ -127,7 +131,7 @@ void TestEditor::cleanup()
 void TestEditor::mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint cell)
 {
     QWidget *v = m_window->findChild<QWidget *>("picEdit");
-    const QPointF local = centre(cell);
+    const QPointF local = m_window->view().viewRect(QRect(cell, QSize(1, 1))).center();
     QMouseEvent e(type, local, v->mapToGlobal(local), button, held, Qt::NoModifier);
     QApplication::sendEvent(v, &e);
 }
@@ -222,7 +226,7 @@ void TestEditor::cellMappingAndReadout()
     QFETCH(QPoint, pixel);
     QFETCH(QPoint, cell);
     QFETCH(QString, readout);
-    QCOMPARE(CanvasView::cellAt(pixel), cell);
+    QCOMPARE(m_window->view().cellAt(pixel), cell);
     QWidget *v = m_window->findChild<QWidget *>("picEdit");
     QMouseEvent e(QEvent::MouseMove, pixel, v->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v, &e);
@@ -239,6 +243,254 @@ void TestEditor::readoutChangesOnlyBetweenCells()
     QCOMPARE(label->text(), QString("marker"));
     moveTo({}, {13, 3});
     QCOMPARE(label->text(), QString(" 13, 3"));
+}
+
+// The view follows the window's size and the zoom; every mouse position maps to the canvas
+// pixel drawn under it, with the canvas centred in a larger view and scrolled in a smaller one.
+void TestEditor::viewMapping_data()
+{
+    QTest::addColumn<QSize>("client");   // the client area's size
+    QTest::addColumn<int>("zoom");       // 0: fit
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<QSize>("viewSize");
+    QTest::addColumn<int>("shownZoom");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QPoint>("cell");
+    const QSize classic(588, 328), large(1000, 700);
+    QTest::newRow("classic, first pixel") << classic << 0 << false << QPoint() << QSize(468, 276) << 6 << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("classic, last pixel") << classic << 0 << false << QPoint() << QSize(468, 276) << 6 << QPoint(467, 275) << QPoint(77, 45);
+    // 880 x 648: 11 pixels each, the 858 x 506 canvas centred at (11, 71).
+    QTest::newRow("large, first pixel") << large << 0 << false << QPoint() << QSize(880, 648) << 11 << QPoint(11, 71) << QPoint(0, 0);
+    QTest::newRow("large, left of it") << large << 0 << false << QPoint() << QSize(880, 648) << 11 << QPoint(10, 71) << QPoint(-1, 0);
+    QTest::newRow("large, inside") << large << 0 << false << QPoint() << QSize(880, 648) << 11 << QPoint(131, 104) << QPoint(10, 3);
+    QTest::newRow("large, last pixel") << large << 0 << false << QPoint() << QSize(880, 648) << 11 << QPoint(868, 576) << QPoint(77, 45);
+    // 20 pixels each, scrolled 100 right and 50 down.
+    QTest::newRow("zoomed, scrolled") << classic << 20 << false << QPoint(100, 50) << QSize(468, 276) << 20 << QPoint(0, 0) << QPoint(5, 2);
+    QTest::newRow("zoomed, scrolled, edge") << classic << 20 << false << QPoint(100, 50) << QSize(468, 276) << 20 << QPoint(20, 10) << QPoint(6, 3);
+    QTest::newRow("zoomed out") << large << 2 << false << QPoint() << QSize(880, 648) << 2 << QPoint(362 + 21, 278 + 9) << QPoint(10, 4);
+    // With the grid the whole 80 x 48 canvas is shown: 5 pixels each, centred at (34, 18).
+    QTest::newRow("grid, first pixel") << classic << 0 << true << QPoint() << QSize(468, 276) << 5 << QPoint(34, 18) << QPoint(0, 0);
+    QTest::newRow("grid, margin") << classic << 0 << true << QPoint() << QSize(468, 276) << 5 << QPoint(429, 253) << QPoint(79, 47);
+}
+
+void TestEditor::viewMapping()
+{
+    QFETCH(QSize, client);
+    QFETCH(int, zoom);
+    QFETCH(bool, grid);
+    QFETCH(QPoint, scroll);
+    QFETCH(QSize, viewSize);
+    QFETCH(int, shownZoom);
+    QFETCH(QPoint, position);
+    QFETCH(QPoint, cell);
+    if (!qFuzzyCompare(m_window->devicePixelRatioF(), 1.0)) QSKIP("the table is in pixels at a scale factor of 1");
+    CanvasView &v = m_window->view();
+    m_window->restoreClientSize(client);
+    QTRY_COMPARE(v.size(), viewSize);
+    QCOMPARE(m_window->centralWidget()->size(), client);
+    if (grid) m_window->action("mnuGrid")->trigger();
+    QCOMPARE(v.grid(), grid);
+    if (zoom) v.setZoom(zoom);
+    QCOMPARE(v.zoom(), shownZoom);
+    QCOMPARE(v.fitting(), zoom == 0);
+    QCOMPARE(v.horizontalBar()->isVisible(), !scroll.isNull());
+    v.horizontalBar()->setValue(scroll.x());
+    v.verticalBar()->setValue(scroll.y());
+    QCOMPARE(v.cellAt(position), cell);
+    // Back again: the cell's place holds the position.
+    QVERIFY(v.viewRect(QRect(cell, QSize(1, 1))).contains(position));
+    // The readout shows the same cell.
+    QMouseEvent e(QEvent::MouseMove, position, v.mapToGlobal(QPointF(position)), Qt::NoButton, {}, Qt::NoModifier);
+    QApplication::sendEvent(&v, &e);
+    QCOMPARE(m_window->findChild<QLabel *>("lblCoordinates")->text(),
+             number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y()));
+    // What lies below the view keeps its distance from the window's bottom edge; the left
+    // column keeps its place.
+    const int dy = client.height() - 328;
+    QCOMPARE(m_window->findChild<QWidget *>("lblColorSample_9")->geometry(), QRect(363, 292 + dy, 50, 12));
+    QCOMPARE(m_window->findChild<QWidget *>("lblCoordinates")->geometry(), QRect(112, 312 + dy, 33, 11));
+    QCOMPARE(m_window->findChild<QWidget *>("picUndo")->geometry(), QRect(16, 263, 80, 48));
+}
+
+// View > Zoom In / Zoom Out / Fit with their keys, Ctrl+wheel about the pointer, the wheel
+// scrolling a canvas larger than the view.
+void TestEditor::zoomCommandsAndWheel()
+{
+    CanvasView &v = m_window->view();
+    QCOMPARE(m_window->action("mnuZoomIn")->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    QCOMPARE(m_window->action("mnuZoomOut")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(m_window->action("mnuZoomFit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    const int start = v.zoom();
+    QTest::keyClick(m_window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(v.zoom() > start);
+    QVERIFY(!v.fitting());
+    QVERIFY(v.verticalBar()->isVisible() && v.horizontalBar()->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(v.zoom() < start);
+    QVERIFY(!v.verticalBar()->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(v.zoom(), start);
+    QVERIFY(v.fitting());
+
+    // Ctrl+wheel over a pixel zooms in with that pixel staying under the pointer.
+    const QPointF at = v.viewRect(QRect(60, 30, 1, 1)).center();
+    QWheelEvent in(at, v.mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v, &in);
+    QVERIFY(v.zoom() > start);
+    QCOMPARE(v.cellAt(at), QPoint(60, 30));
+    // The plain wheel scrolls up and down, Shift+wheel sideways.
+    const int top = v.verticalBar()->value(), left = v.horizontalBar()->value();
+    QWheelEvent down(at, v.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v, &down);
+    QVERIFY(v.verticalBar()->value() > top);
+    QWheelEvent side(at, v.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v, &side);
+    QVERIFY(v.horizontalBar()->value() > left);
+    QVERIFY(v.cellAt(at).y() > 30);
+}
+
+// The same strokes of every tool but the text at three zooms (the start, zoomed out in a
+// large window, zoomed in and scrolled to the strokes) leave the same canvas.
+void TestEditor::toolsAtThreeZooms()
+{
+    const auto draw = [this] {
+        pickColor(5, Qt::LeftButton);
+        pickColor(9, Qt::RightButton);
+        selectTool(0);
+        press(Qt::LeftButton, {12, 11});
+        release(Qt::LeftButton, {12, 11});
+        press(Qt::RightButton, {31, 22});
+        release(Qt::RightButton, {31, 22});
+        selectTool(1);
+        press(Qt::LeftButton, {11, 12});
+        moveTo(Qt::LeftButton, {20, 20});
+        moveTo(Qt::LeftButton, {30, 19});
+        release(Qt::LeftButton, {30, 19});
+        selectTool(2);
+        press(Qt::RightButton, {14, 13});
+        moveTo(Qt::RightButton, {25, 18});
+        release(Qt::RightButton, {25, 18});
+        selectTool(4);
+        press(Qt::LeftButton, {16, 17});   // inside the box, below the line
+        release(Qt::LeftButton, {16, 17});
+        return canvas();
+    };
+    const QImage atStart = draw();
+    QVERIFY2(countColor(atStart, kBlack) < 80 * 48 - 60, qPrintable(QString::number(countColor(atStart, kBlack))));
+
+    m_window->editCommands().new_image();
+    m_window->restoreClientSize({1200, 800});
+    QTRY_VERIFY(m_window->view().width() > 1000);
+    m_window->view().setZoom(2);
+    QCOMPARE(draw(), atStart);
+
+    m_window->editCommands().new_image();
+    m_window->restoreClientSize({588, 328});
+    m_window->view().setZoom(20);
+    // Scrolled so that the strokes are in sight, as a user would.
+    m_window->view().horizontalBar()->setValue(10 * 20);
+    m_window->view().verticalBar()->setValue(10 * 20);
+    QCOMPARE(m_window->view().cellAt({0, 0}), QPoint(10, 10));
+    QVERIFY(m_window->view().viewRect(QRect(31, 22, 1, 1)).intersects(m_window->view().rect()));
+    QCOMPARE(draw(), atStart);
+}
+
+// View > Grid: thin lines between the half-block cells (each pixel column, each pair of rows)
+// where the zoom leaves room for them, and the unexported margin hatched behind a red edge.
+void TestEditor::grid_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("lines");
+    QTest::newRow("fit (5)") << 0 << true;
+    QTest::newRow("12") << 12 << true;
+    QTest::newRow("3: no room") << 3 << false;
+}
+
+void TestEditor::grid()
+{
+    QFETCH(int, zoom);
+    QFETCH(bool, lines);
+    if (!qFuzzyCompare(m_window->devicePixelRatioF(), 1.0)) QSKIP("pixels counted at a scale factor of 1");
+    CanvasView &v = m_window->view();
+    const QImage plain = v.grab().toImage();
+    QAction *grid = m_window->action("mnuGrid");
+    QVERIFY(grid->isCheckable());
+    grid->trigger();
+    QVERIFY(v.grid());
+    QCOMPARE(v.extent(), QSize(80, 48));
+    if (zoom) v.setZoom(zoom);
+    const int z = v.zoom();
+    QImage shot;
+    QPoint o;
+    const auto look = [&](int scrollX, int scrollY) {
+        v.horizontalBar()->setValue(scrollX);
+        v.verticalBar()->setValue(scrollY);
+        shot = v.grab().toImage();
+        o = v.viewRect(QRect(0, 0, 1, 1)).topLeft().toPoint();
+    };
+    const auto at = [&](int x, int y) { return shot.pixel(o.x() + x, o.y() + y); };
+    look(0, 0);
+    // Inside a pixel: the canvas's black.
+    QCOMPARE(at(10 * z + z / 2, 10 * z + z / 2), kBlack | 0xFF000000u);
+    // Between columns, and between row pairs (not between the two pixels of a cell).
+    QCOMPARE(at(10 * z, 10 * z + z / 2) != (kBlack | 0xFF000000u), lines);
+    QCOMPARE(at(10 * z + z / 2, 10 * z) != (kBlack | 0xFF000000u), lines);
+    QCOMPARE(at(10 * z + z / 2, 11 * z), kBlack | 0xFF000000u);
+    // The margin's edge and its hatching, at every zoom (scrolled into sight).
+    look(v.horizontalBar()->maximum(), v.verticalBar()->maximum());
+    QCOMPARE(at(78 * z, 44 * z + z / 2), qRgb(255, 85, 85));
+    QCOMPARE(at(76 * z + z / 2, 46 * z), qRgb(255, 85, 85));
+    int hatched = 0;
+    for (int y = 0; y < 2 * z; ++y)
+        for (int x = 1; x < 2 * z; ++x) hatched += at(78 * z + x, 44 * z + y) != (kBlack | 0xFF000000u);
+    QVERIFY(hatched > 0 && hatched < 4 * z * z);
+    // Off again: the exported area as at the start.
+    grid->trigger();
+    v.fit();
+    QCOMPARE(v.grab().toImage(), plain);
+}
+
+// The window's size, maximised state, zoom and grid go to the settings and come back.
+void TestEditor::windowSettingsKept()
+{
+    SettingsBinding binding;
+    m_window->bindSettings(binding);
+    QCOMPARE(binding.windowWidth.get(), 588);
+    QCOMPARE(binding.windowHeight.get(), 328);
+    QCOMPARE(binding.zoom.get(), QStringLiteral("fit"));
+    QCOMPARE(binding.grid.get(), 0);
+    QCOMPARE(binding.windowMaximized.get(), 0);
+    m_window->restoreClientSize({900, 600});
+    m_window->view().setZoom(m_window->view().zoom() + 4);
+    m_window->action("mnuGrid")->trigger();
+    QTRY_COMPARE(binding.windowWidth.get(), 900);
+    const int width = binding.windowWidth.get(), height = binding.windowHeight.get();
+    const QString zoom = binding.zoom.get();
+    QCOMPARE(qRound(zoom.toDouble() * m_window->devicePixelRatioF()), m_window->view().zoom());
+
+    Document doc;
+    MainWindow second(doc, m_cues);
+    SettingsBinding again;
+    second.bindSettings(again);
+    QVERIFY(again.windowWidth.set(width));
+    QVERIFY(again.windowHeight.set(height));
+    again.zoom.set(zoom);
+    QVERIFY(again.grid.set(1));
+    QVERIFY(!again.grid.set(2));
+    second.show();
+    QTRY_COMPARE(second.centralWidget()->size(), QSize(900, 600));
+    QCOMPARE(second.view().zoom(), m_window->view().zoom());
+    QVERIFY(second.view().grid());
+    // Too small a size gives the classic one; nonsense zooms fit.
+    QVERIFY(again.windowWidth.set(100));
+    QTRY_COMPARE(second.centralWidget()->width(), 588);
+    for (const char *nonsense : {"0", "-3", "big", "1e9"}) {
+        second.view().setZoom(3);
+        again.zoom.set(QString::fromLatin1(nonsense));
+        QVERIFY2(second.view().fitting(), nonsense);
+    }
 }
 
 // View > Show Downgraded Cells frames every paired cell the 23-line exports would darken, and

@@ -127,7 +127,7 @@ void TestTools::mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButton
                       Qt::KeyboardModifiers keys)
 {
     QWidget *v = &m_window->view();
-    const QPointF local = CanvasView::viewRect(QRect(cell, QSize(1, 1))).center();
+    const QPointF local = m_window->view().viewRect(QRect(cell, QSize(1, 1))).center();
     QMouseEvent e(type, local, v->mapToGlobal(local), button, held, keys);
     QApplication::sendEvent(v, &e);
 }
@@ -577,7 +577,7 @@ void TestTools::selectionOutlineIsDrawnInTheView()
     useTool("select");
     drag(Qt::LeftButton, {{10, 5}, {20, 12}});
     CanvasView &v = m_window->view();
-    const QRect frame = CanvasView::viewRect(QRect(QPoint(10, 5), QPoint(20, 12)));
+    const QRect frame = v.viewRect(QRect(QPoint(10, 5), QPoint(20, 12))).toRect();
     const QImage shown = v.grab().toImage();
     auto onFrame = [&](const QImage &img) {
         int light = 0, dark = 0;

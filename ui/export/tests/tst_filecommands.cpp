@@ -17,6 +17,7 @@
 #include "ui/dialogs/savedialog.h"
 #include "tests/fixtures/dialogdriver.h"
 #include "ui/export/previewwindow.h"
+#include "core/console/sauce.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,7 +190,13 @@ private slots:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
 
-    void init() { QFile::remove(m_record); }
+    // Every test starts with an empty export folder, so that no name is taken by an earlier one.
+    void init()
+    {
+        QFile::remove(m_record);
+        for (const QFileInfo &file : QDir(m_out).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(file.filePath());
+    }
 
     void openPicture_data()
     {
@@ -458,7 +465,8 @@ private slots:
         SaveStep save;
         ModalDriver driver;
         QList<ModalDriver::Step> steps{save.step(name)};
-        const ExportResult expected = write_export(info.format, f.doc.canvas());
+        // As the writer writes it (the iCE export with its record, the others without).
+        const ExportResult expected = export_file(info.format, f.doc.canvas(), {false, {}, console::sauce_date_today()});
         QVERIFY(!expected.invalidColor);
         if (info.reportsDowngrades) steps << driver.message();
         driver.run(steps);
@@ -633,11 +641,18 @@ private slots:
         }
         SaveStep save;
         ModalDriver driver;
-        driver.run({answer_reduce_question("cmdExportAsIs"), save.step(name), driver.message()});
+        QList<ModalDriver::Step> steps{answer_reduce_question("cmdExportAsIs"), save.step(name)};
+        QStringList expected;
+        if (existing) {
+            steps << driver.message(QMessageBox::Yes);
+            expected << name + QStringLiteral(" already exists. Replace it?");
+        }
+        driver.run(steps << driver.message());
         f.files.exportTo(info.format);
         QVERIFY(driver.done() && driver.unexpected.isEmpty());
-        QCOMPARE(driver.messages, QStringList{QStringLiteral("Invalid Color.\n\nPixel 40,30 is not one of the 16 console colours; ")
-                                              + name + QStringLiteral(" was not written.")});
+        expected << QStringLiteral("Invalid Color.\n\nPixel 40,30 is not one of the 16 console colours; ") + name
+                        + QStringLiteral(" was not written.");
+        QCOMPARE(driver.messages, expected);
         QCOMPARE(QFile::exists(name), existing);
         if (existing) QCOMPARE(read_all(name), old);
         QCOMPARE(QDir(m_out).entryList({QStringLiteral("*stopped") + QLatin1String(info.extension) + QLatin1Char('*')}, QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
@@ -708,6 +723,110 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Console Preview - seen.ANS"));
         QCOMPARE(window->file(), name);
         QCOMPARE(window->consoleScreen().lines(), 46);
+    }
+
+    // File > Export Properties: the texts and the switch go into the next ANSi export's SAUCE
+    // record, which the preview names; the file opened again keeps them for its next export,
+    // byte for byte the same file; Cancel changes nothing; a screen without a record clears them.
+    void exportPropertiesGoIntoTheRecord()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("(built-in)");
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.open.setFolder(m_out);
+        const console::SauceTags tags{QStringLiteral("Harbour at night"), QStringLiteral("Ann"), QStringLiteral("KPX Crew")};
+        auto fill = [](const console::SauceTags &t, bool sauce, const char *button) {
+            return [=](QWidget *w) {
+                QCOMPARE(w->objectName(), QStringLiteral("frmExportProperties"));
+                auto *title = w->findChild<QLineEdit *>(QStringLiteral("txtTitle"));
+                QCOMPARE(title->maxLength(), 35);
+                QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtAuthor"))->maxLength(), 20);
+                title->setText(t.title);
+                w->findChild<QLineEdit *>(QStringLiteral("txtAuthor"))->setText(t.author);
+                w->findChild<QLineEdit *>(QStringLiteral("txtGroup"))->setText(t.group);
+                w->findChild<QCheckBox *>(QStringLiteral("chkSauce"))->setChecked(sauce);
+                w->findChild<QPushButton *>(QLatin1String(button))->click();
+            };
+        };
+        ModalDriver driver;
+        driver.run({fill(tags, true, "cmdOK")});
+        f.files.exportProperties();
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(f.doc.sauceTags(), tags);
+        QVERIFY(f.files.sauceSettings().on);
+        QCOMPARE(f.files.sauceSettings().author, tags.author);
+
+        const QString name = m_out + QStringLiteral("/harbour.ANS");
+        SaveStep save;
+        driver.run({save.step(name)});
+        f.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        const QByteArray written = read_all(name);
+        QCOMPARE(written, export_file(ExportFormat::Ansi46, f.doc.canvas(), {true, tags, console::sauce_date_today()}).bytes);
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(window->info().endsWith(QStringLiteral("0 downgraded cells, 50-line font \u2014 \u201CHarbour at night\u201D by Ann (KPX Crew)")),
+                 qPrintable(window->info()));
+        QCOMPARE(window->consoleScreen().lines(), 46);   // the record is not drawn
+        // Its font is the 50-line mode's: 8 x 8 cells, square pixels, as art viewers draw it.
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().size(), QSize(640, 46 * 8));
+
+        // Cancel leaves everything as it was.
+        driver.run({fill({}, false, "cmdCancel")});
+        f.files.exportProperties();
+        QVERIFY(driver.done());
+        QCOMPARE(f.doc.sauceTags(), tags);
+        QVERIFY(f.files.sauceSettings().on);
+
+        // Another run with the switch off opens the export: its texts come with the picture
+        // and its next export has the record again, the same file.
+        Fixture g;
+        g.viewer = QStringLiteral("(built-in)");
+        g.open.setFolder(m_out);
+        QVERIFY(g.files.openFile(name));
+        QCOMPARE(g.doc.sauceTags(), tags);
+        QVERIFY(g.doc.keepsSauce());
+        QVERIFY(!g.files.sauceSettings().on);
+        const QString again = m_out + QStringLiteral("/harbour again.ANS");
+        driver.run({save.step(again)});
+        g.files.exportTo(ExportFormat::Ansi46);
+        QVERIFY(driver.done() && driver.unexpected.isEmpty());
+        QCOMPARE(read_all(again), written);
+
+        // A screen without a record: no texts, and with the switch off no record.
+        const QString plain = m_out + QStringLiteral("/plain.ANS");
+        testing::write_all(plain, write_export(ExportFormat::Ansi23, g.doc.canvas()).bytes);
+        QVERIFY(g.files.openFile(plain));
+        QCOMPARE(g.doc.sauceTags(), console::SauceTags{});
+        QVERIFY(!g.doc.keepsSauce());
+        QVERIFY(!g.files.exportOptions().sauce);
+    }
+
+    // The iCE export: bright backgrounds in the file and in the preview, nothing downgraded,
+    // and its record even with the switch off.
+    void iceExportShowsBrightBackgrounds()
+    {
+        Fixture f;
+        f.viewer = QStringLiteral("(built-in)");
+        paint_console_canvas(f.doc.canvas(), 2);   // two cells of dark grey over light red
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/ice.ANS");
+        SaveStep save;
+        ModalDriver driver;
+        driver.run({save.step(name)});
+        f.files.exportTo(ExportFormat::Ice23);
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(save.caption, QStringLiteral("Output to ANSI Code [iCE colour 23 line]"));
+        const auto record = console::read_sauce(read_all(name));
+        QVERIFY(record);
+        QCOMPARE(record->flags & console::kSauceNonBlink, console::kSauceNonBlink);
+        PreviewWindow *window = f.files.previewWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(window->info().contains(QStringLiteral("23 lines, 0 downgraded cells")), qPrintable(window->info()));
+        const QImage shown = window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().toImage();
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 3), console_rgb(8));    // dark grey, a bright background
+        QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 12), console_rgb(12));
     }
 
     // Preview Export of a FIFO nobody writes, or of a folder: refused at once, with the reason.
@@ -845,6 +964,74 @@ private slots:
         QCOMPARE(f.doc.fileName(), QStringLiteral("/old/name.ANS"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_record));
+    }
+
+    // Save As and every export ask before a file that exists is replaced. Yes replaces it; No
+    // (what Enter gives) brings the save dialog back with the name for another choice and
+    // keeps the file; Cancel (what Escape gives) stops with the file kept.
+    void replaceAsks_data()
+    {
+        QTest::addColumn<int>("format");   // -1: Save As
+        QTest::addColumn<int>("answer");
+        const std::pair<const char *, int> answers[] = {
+            {"Yes", QMessageBox::Yes}, {"No (Enter)", QMessageBox::No}, {"Cancel (Escape)", QMessageBox::Cancel}};
+        for (const auto &[word, answer] : answers) {
+            QTest::addRow("Save As, %s", word) << -1 << answer;
+            for (const ExportFormatInfo &info : export_formats())
+                QTest::addRow("%s, %s", info.cliName, word) << int(info.format) << answer;
+        }
+    }
+
+    void replaceAsks()
+    {
+        QFETCH(int, format);
+        QFETCH(int, answer);
+        const bool saving = format < 0;
+        const QString extension = saving ? QStringLiteral(".BMP") : QLatin1String(export_format_info(ExportFormat(format)).extension);
+        Fixture f;
+        f.viewer = QStringLiteral("true");   // a viewer that records nothing
+        paint_console_canvas(f.doc.canvas(), 0);
+        f.open.setFolder(m_out);
+        const QString name = m_out + QStringLiteral("/earlier") + extension;
+        const QString other = m_out + QStringLiteral("/another") + extension;
+        const QByteArray old("an earlier file\r\n");
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+
+        SaveStep save, again;
+        QString question;
+        bool noIsDefault = false;
+        ModalDriver driver;
+        QList<ModalDriver::Step> steps{save.step(name), [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            question = box->text().remove(QChar(0x200B));
+            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+            if (answer == QMessageBox::Yes) box->button(QMessageBox::Yes)->click();
+            else QTest::keyClick(box, answer == QMessageBox::No ? Qt::Key_Return : Qt::Key_Escape);
+        }};
+        if (answer == QMessageBox::No) steps << again.step(other);
+        driver.run(steps);
+        if (saving) QCOMPARE(f.files.saveAs(), answer != QMessageBox::Cancel);
+        else f.files.exportTo(ExportFormat(format));
+        QVERIFY(driver.done());
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char('|'))));
+        QCOMPARE(question, name + QStringLiteral(" already exists. Replace it?"));
+        QVERIFY(noIsDefault);
+
+        const QString written = answer == QMessageBox::Yes ? name : answer == QMessageBox::No ? other : QString();
+        if (answer == QMessageBox::No) QCOMPARE(again.proposal, name);   // the dialog again, on the same name
+        if (written != name) QCOMPARE(read_all(name), old);
+        if (written.isEmpty()) {
+            QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden).size(), 1);
+            QVERIFY(f.doc.fileName().isEmpty());
+            return;
+        }
+        if (saving) QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB32), f.doc.canvas().image());
+        else QCOMPARE(read_all(written), write_export(ExportFormat(format), f.doc.canvas()).bytes);
+        QCOMPARE(f.doc.fileName(), written);
     }
 
     // An export named like the opened picture (or a link to it) asks first; No writes nothing.
