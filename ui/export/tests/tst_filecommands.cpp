@@ -1030,7 +1030,7 @@ private slots:
             return;
         }
         if (saving) QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB32), f.doc.canvas().image());
-        else QCOMPARE(read_all(written), write_export(ExportFormat(format), f.doc.canvas()).bytes);
+        else QCOMPARE(read_all(written), export_file(ExportFormat(format), f.doc.canvas(), {false, {}, console::sauce_date_today()}).bytes);
         QCOMPARE(f.doc.fileName(), written);
     }
 
