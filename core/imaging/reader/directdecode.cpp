@@ -58,13 +58,8 @@ void png_silent(png_structp, png_const_charp) {}
 // How the rows of a PNG become 32-bit pixels, following the format Qt's reader decodes it to.
 enum class PngRows {
     Table,      // one sample (index or grey level) a pixel, looked up in `table` (Indexed8, Mono, Grayscale8)
-    Grey16,     // 16-bit grey (Grayscale16)
     Rgba8,      // 8-bit RGBA after libpng's expansions (RGB32 with a filler, ARGB32)
-    Rgb16,      // 16-bit RGB (RGBX64)
 };
-
-// Qt keeps 16-bit channels as 0..65535 and rounds them to 8 bits with x / 257.
-inline int eight_of_sixteen(unsigned v) { return int((v + 128 - (v >> 8)) >> 8); }
 
 // Everything the reading needs, outside the stack frame libpng jumps back to.
 struct PngJob {
@@ -91,19 +86,8 @@ struct PngJob {
         case PngRows::Table:
             for (png_uint_32 x = 0; x < width; ++x) out[x] = table[r[x]];
             break;
-        case PngRows::Grey16:
-            for (png_uint_32 x = 0; x < width; ++x) {
-                const int g = eight_of_sixteen(unsigned(r[2 * x]) << 8 | r[2 * x + 1]);
-                out[x] = qRgb(g, g, g);
-            }
-            break;
         case PngRows::Rgba8:
             for (png_uint_32 x = 0; x < width; ++x, r += 4) out[x] = qRgba(r[0], r[1], r[2], r[3]);
-            break;
-        case PngRows::Rgb16:
-            for (png_uint_32 x = 0; x < width; ++x, r += 6)
-                out[x] = qRgb(eight_of_sixteen(unsigned(r[0]) << 8 | r[1]), eight_of_sixteen(unsigned(r[2]) << 8 | r[3]),
-                              eight_of_sixteen(unsigned(r[4]) << 8 | r[5]));
             break;
         }
     }
@@ -122,30 +106,27 @@ bool png_set_up(PngJob &job)
     int transCount = 0;
     png_color_16p transColor = nullptr;
     const bool trns = png_get_tRNS(job.png, job.info, &transAlpha, &transCount, &transColor) != 0;
+    // 16-bit samples are left to Qt's reader, whose rounding to 8 bits these do not copy.
+    if (depth == 16) return false;
     if (type == PNG_COLOR_TYPE_GRAY) {
-        if (depth == 16) {
-            if (trns) return false;   // Qt reads it with 16-bit opacity
-            job.rows = PngRows::Grey16;
-        } else {
-            // Grayscale8 without transparency; otherwise a colour table of the levels (Mono for
-            // one bit, white first), where the transparent level is transparent.
-            job.rows = PngRows::Table;
-            if (depth < 8) png_set_packing(job.png);
-            const int levels = 1 << depth;
-            for (int i = 0; i < levels; ++i) {
-                const int c = i * 255 / (levels - 1);
-                job.table[i] = qRgb(c, c, c);
-            }
-            if (trns && transColor) {
-                const int g = transColor->gray;
-                if (depth == 1) {
-                    if (g == 0) job.table[0] = qRgba(0, 0, 0, 0);
-                    else if (g == 1) job.table[1] = qRgba(255, 255, 255, 0);
-                    job.alpha = g == 0 || g == 1;
-                } else {
-                    if (g < levels) job.table[g] = 0;
-                    job.alpha = g < levels;
-                }
+        // Grayscale8 without transparency; otherwise a colour table of the levels (Mono for
+        // one bit, white first), where the transparent level is transparent.
+        job.rows = PngRows::Table;
+        if (depth < 8) png_set_packing(job.png);
+        const int levels = 1 << depth;
+        for (int i = 0; i < levels; ++i) {
+            const int c = i * 255 / (levels - 1);
+            job.table[i] = qRgb(c, c, c);
+        }
+        if (trns && transColor) {
+            const int g = transColor->gray;
+            if (depth == 1) {
+                if (g == 0) job.table[0] = qRgba(0, 0, 0, 0);
+                else if (g == 1) job.table[1] = qRgba(255, 255, 255, 0);
+                job.alpha = g == 0 || g == 1;
+            } else {
+                if (g < levels) job.table[g] = 0;
+                job.alpha = g < levels;
             }
         }
     } else if (type == PNG_COLOR_TYPE_PALETTE) {
@@ -161,12 +142,8 @@ bool png_set_up(PngJob &job)
                 job.alpha = job.alpha || transAlpha[i] != 255;
             }
         for (; i < colors; ++i) job.table[i] = qRgb(palette[i].red, palette[i].green, palette[i].blue);
-        // An index past the palette: opaque black, or transparent in a picture with transparency.
-        for (int k = colors; k < 256; ++k) job.table[k] = job.alpha ? 0 : qRgb(0, 0, 0);
-    } else if (depth == 16) {
-        if ((type & PNG_COLOR_MASK_ALPHA) || trns) return false;   // 16-bit opacity
-        if (type != PNG_COLOR_TYPE_RGB) return false;
-        job.rows = PngRows::Rgb16;
+        // An index past the palette (a damaged file) is read as index 0, as Qt's reader reads it.
+        for (int k = colors; k < 256; ++k) job.table[k] = job.table[0];
     } else {
         job.rows = PngRows::Rgba8;
         png_set_expand(job.png);
@@ -176,10 +153,7 @@ bool png_set_up(PngJob &job)
     }
     png_read_update_info(job.png, job.info);
     const std::size_t rowBytes = png_get_rowbytes(job.png, job.info);
-    const std::size_t needed = job.rows == PngRows::Table ? job.width
-                               : job.rows == PngRows::Grey16 ? job.width * 2
-                               : job.rows == PngRows::Rgb16 ? job.width * 6
-                                                            : job.width * 4;
+    const std::size_t needed = job.rows == PngRows::Table ? job.width : job.width * 4;
     if (rowBytes != needed) return false;
     job.setUp = true;
     return true;
@@ -326,7 +300,7 @@ std::optional<QImage> decode_png_direct(QIODevice &device, Placement placement)
     if (!png_set_up(job)) return giveUp();
     const FitBox box = fit_box(job.width, job.height);
     const bool streamed = placement == Placement::FitToArea && box.scaled;
-    const qint64 bytesPerPixel = job.rows == PngRows::Rgb16 ? 8 : 4;   // what Qt's reader would allocate
+    const qint64 bytesPerPixel = 4;   // what Qt's reader allocates for the formats taken here
     if (streamed ? qint64(job.width) * job.height > kStreamedPngPixels
                  : qint64(job.width) * job.height * bytesPerPixel > kPictureByteBudget)
         return giveUp();

@@ -4,7 +4,7 @@
 // libraries, the same settings, the same conversions to 32 bits a pixel), so the canvas and every
 // export come out the same either way. A fitted PNG is scaled while it is read, one row at a
 // time, so that a picture far larger than a picture's memory budget converts all the same.
-// Whatever these decoders do not take (an interlaced or 16-bit PNG, a CMYK JPEG, a damaged file)
+// Whatever these decoders do not take (an interlaced PNG or one of 16-bit samples, a CMYK JPEG, a damaged file)
 // comes back as "not taken" and goes to Qt's readers as before, which say what is wrong.
 #pragma once
 
