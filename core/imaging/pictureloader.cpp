@@ -84,10 +84,14 @@ std::vector<QByteArray> reader_environment()
     return out;
 }
 
+// Which pictures go to forked readers (see set_forked_reader_use).
+std::atomic<ForkedReaderUse> g_forkedUse{ForkedReaderUse::PngAndJpeg};
+
 // In the child of a fork: becomes a picture reader serving `socketFd`, as a freshly started
 // kpx-read would be (default signals, standard descriptors on /dev/null, nothing else open,
-// glibc's allocator tuned as reader_environment tunes it), and never returns.
-[[noreturn]] void run_forked_reader(int socketFd)
+// glibc's allocator tuned as reader_environment tunes it), and never returns. `everyFormat`: it
+// decodes every format, and prepares Qt's image plugins and thread pool as kpx-read does.
+[[noreturn]] void run_forked_reader(int socketFd, bool everyFormat)
 {
     struct sigaction standard{};
     standard.sa_handler = SIG_DFL;
@@ -101,7 +105,8 @@ std::vector<QByteArray> reader_environment()
     reader::wall_reader(reader::kSocketFd);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-    reader::serve_pictures(decode_raster_picture, false);
+    if (everyFormat) reader::load_image_plugins();
+    reader::serve_pictures(decode_raster_picture, everyFormat);
     _exit(0);
 }
 
@@ -157,13 +162,13 @@ public:
 
     // Starts a reader forked from this process, which must have a single thread: the child
     // walls itself in as kpx-read does and serves the socket with the decoders of this library.
-    QString start_forked()
+    QString start_forked(bool everyFormat)
     {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return QString::fromLocal8Bit(std::strerror(errno));
         const pid_t pid = fork();
-        if (pid == 0) run_forked_reader(pair[1]);
+        if (pid == 0) run_forked_reader(pair[1], everyFormat);
         const int error = errno;
         ::close(pair[1]);
         if (pid < 0) {
@@ -267,7 +272,9 @@ struct ReaderPool {
         }
         out = std::make_unique<Reader>();
         // A forked reader is forked from this process itself: no origin to copy from.
-        if (forked) return single_threaded() ? out->start_forked() : QStringLiteral("this process has more than one thread");
+        if (forked)
+            return single_threaded() ? out->start_forked(g_forkedUse.load() == ForkedReaderUse::Everything)
+                                     : QStringLiteral("this process has more than one thread");
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!origin.running())
                 if (const QString error = origin.start(); !error.isEmpty()) return error;
@@ -312,7 +319,6 @@ ReaderPool &forked_pool()
     static ReaderPool p(true);
     return p;
 }
-std::atomic<ForkedReaderUse> g_forkedUse{ForkedReaderUse::PngAndJpeg};
 
 // Whether the picture on `fileFd` goes to a forked reader: by its first bytes, and only while
 // one is running or can be forked now.

@@ -9,30 +9,12 @@
 #include "core/imaging/reader/readerservice.h"
 #include "core/imaging/reader/sandbox.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 
 #include <unistd.h>
 
 using namespace kpx;
 using namespace kpx::reader;
-
-namespace {
-
-// Loads every image plugin once, here rather than in every decoding process. Fonts are left for the
-// drawings that need them: most pictures have no text, and the font folders stay readable.
-void warm_up()
-{
-    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-        QByteArray bytes("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg'/>");
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader(&buffer, format).canRead();
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -40,7 +22,7 @@ int main(int argc, char **argv)
     wall_reader(kSocketFd);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    warm_up();
+    load_image_plugins();
     serve_pictures(decode_picture, true);
     // Nothing to tidy: ending here spares the copies and the reader Qt's teardown.
     _exit(0);

@@ -18,7 +18,9 @@
 #include "core/imaging/reader/readerprotocol.h"
 #include "core/imaging/reader/sandbox.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -450,6 +452,18 @@ void serve(int statmFd)
 }
 
 } // namespace
+
+void load_image_plugins()
+{
+    // Fonts are left for the drawings that need them: most pictures have no text, and the font
+    // folders stay readable.
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        QByteArray bytes("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg'/>");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader(&buffer, format).canRead();
+    }
+}
 
 void serve_pictures(PictureDecoder decoder, bool poolThreads)
 {

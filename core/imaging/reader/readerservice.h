@@ -22,4 +22,8 @@ using PictureDecoder = LoadedPicture (*)(QIODevice &device, const QByteArray &fo
 // decoders that convert large pictures on it).
 void serve_pictures(PictureDecoder decoder, bool poolThreads);
 
+// Loads every image plugin once, in the reader rather than in every decoding process (which
+// could not open them behind its walls).
+void load_image_plugins();
+
 } // namespace kpx::reader
