@@ -2,11 +2,11 @@
 #include "core/imaging/fit.h"
 #include "core/imaging/colorspace.h"
 
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kpx {
@@ -150,10 +150,16 @@ QImage place_in_area(const QImage &picture, const FitBox &box)
 {
     if (picture.isNull() || !box.scaled) return picture;
     QImage area(kFitAreaWidth, kFitAreaHeight, QImage::Format_ARGB32);
+    if (area.isNull()) return area;
     area.fill(Qt::transparent);
-    QPainter painter(&area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(box.x, box.y, picture);
+    // The picture's pixels as they are (an opaque picture's with full opacity), clipped to the area.
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    const int x0 = std::max(0, box.x), y0 = std::max(0, box.y);
+    const int x1 = std::min(kFitAreaWidth, box.x + source.width()), y1 = std::min(kFitAreaHeight, box.y + source.height());
+    for (int y = y0; y < y1; ++y)
+        if (x1 > x0)
+            std::memcpy(area.scanLine(y) + std::size_t(x0) * 4, source.constScanLine(y - box.y) + std::size_t(x0 - box.x) * 4,
+                        std::size_t(x1 - x0) * 4);
     return area;
 }
 
