@@ -36,9 +36,9 @@ for i in $(seq "$n"); do
       sleep 1
     done
   fi
-  ( sleep 10; kill -TERM $pid 2>/dev/null; sleep 5; kill -KILL $pid 2>/dev/null ) & killer=$!
+  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  kill -0 $pid 2>/dev/null && { echo "run $i: still running after File > Exit"; kill -TERM $pid; }
   wait $pid; rc=$?
-  kill $killer 2>/dev/null; wait $killer 2>/dev/null
   if [ $rc -eq 0 ]; then ok=$((ok+1)); rm -f "out.$i"
   elif [ $rc -eq 134 ]; then aborted=$((aborted+1)); echo "run $i: abort"; cat "out.$i"
   else other=$((other+1)); echo "run $i: status $rc"; tail -5 "out.$i"; fi
