@@ -418,11 +418,8 @@ LoadedPicture decode_raster_picture(QIODevice &device, const QByteArray &formatH
         if (jpeg_cut_short(&device)) return failure(cutShort);
         const ReducedSize whole = [](QSize) { return QSize(); };
         const ReducedSize wanted = placement == Placement::FitToArea ? ReducedSize(scaled_decode_size) : whole;
-        QSize decoded;
-        if (const std::optional<QImage> image = decode_jpeg_direct(device, wanted, &decoded)) {
-            const QImage out = placement == Placement::FitToArea ? fit_to_area(*image) : *image;
-            return out.isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(out);
-        }
+        if (const std::optional<QImage> picture = decode_jpeg_direct(device, placement, wanted))
+            return picture->isNull() ? failure(QStringLiteral("There is not enough memory for the picture.")) : LoadedPicture(*picture);
     }
     QImageReader reader(&device, formatHint);
     return decode_raster(reader, placement);

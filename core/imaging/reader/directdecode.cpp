@@ -227,7 +227,9 @@ struct JpegJob {
     JpegError error;
     JpegInput input;
     bool created = false;
-    QImage image;
+    QImage image;                               // the whole picture, or
+    std::unique_ptr<AreaAverager> averager;     // the rows scaled as they come
+    std::vector<QRgb> pixels;                   // one converted row for it
     std::vector<JSAMPLE> row;
     ~JpegJob()
     {
@@ -267,12 +269,14 @@ bool jpeg_read(JpegJob &job)
         const int y = int(job.info.output_scanline);
         JSAMPROW r = job.row.data();
         if (jpeg_read_scanlines(&job.info, &r, 1) != 1) return false;
-        auto *out = reinterpret_cast<QRgb *>(job.image.scanLine(y));
+        if (job.averager && !job.averager->wants(y)) continue;
+        QRgb *out = job.averager ? job.pixels.data() : reinterpret_cast<QRgb *>(job.image.scanLine(y));
         const JSAMPLE *in = job.row.data();
         if (components == 3)
             for (JDIMENSION x = 0; x < job.info.output_width; ++x, in += 3) out[x] = qRgb(in[0], in[1], in[2]);
         else
             for (JDIMENSION x = 0; x < job.info.output_width; ++x) out[x] = qRgb(in[x], in[x], in[x]);
+        if (job.averager) job.averager->add_row(y, out);
     }
     jpeg_finish_decompress(&job.info);
     return true;
@@ -317,7 +321,7 @@ std::optional<QImage> decode_png_direct(QIODevice &device, Placement placement)
     return placement == Placement::FitToArea ? fit_to_area(job.whole) : job.whole;
 }
 
-std::optional<QImage> decode_jpeg_direct(QIODevice &device, ReducedSize wanted, QSize *decodedSize)
+std::optional<QImage> decode_jpeg_direct(QIODevice &device, Placement placement, ReducedSize wanted)
 {
     const qint64 start = device.pos();
     auto giveUp = [&]() -> std::optional<QImage> {
@@ -343,13 +347,19 @@ std::optional<QImage> decode_jpeg_direct(QIODevice &device, ReducedSize wanted, 
     job.info.src = &job.input;
     QSize size;
     if (!jpeg_set_up(job, wanted, &size)) return giveUp();
-    *decodedSize = size;
+    // The budget of the picture Qt's reader would decode, scaled while read or not.
     if (decoded_bytes(size.width(), size.height(), QImage::Format_RGB32) > kPictureByteBudget) return giveUp();
-    job.image = QImage(size, QImage::Format_RGB32);
-    if (job.image.isNull()) return giveUp();
+    const FitBox box = fit_box(size.width(), size.height());
+    if (placement == Placement::FitToArea && box.scaled) {
+        job.averager = std::make_unique<AreaAverager>(size.width(), size.height(), QSize(box.width, box.height), false);
+        job.pixels.resize(std::size_t(size.width()));
+    } else {
+        job.image = QImage(size, QImage::Format_RGB32);
+        if (job.image.isNull()) return giveUp();
+    }
     job.row.resize(std::size_t(size.width()) * std::size_t(job.info.output_components));
     if (!jpeg_read(job)) return giveUp();
-    return job.image;
+    return job.averager ? place_in_area(job.averager->result(), box) : job.image;
 }
 
 } // namespace kpx

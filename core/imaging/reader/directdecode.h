@@ -30,11 +30,12 @@ bool looks_like_jpeg(const QByteArray &head);
 // Nothing when the file is not one this decoder takes; the device is then back at its start.
 std::optional<QImage> decode_png_direct(QIODevice &device, Placement placement);
 
-// The JPEG on `device`, decoded whole or at a reduced size as Qt's reader decodes it when asked
-// for `scaledSize` (invalid: whole), as Format_RGB32. `wanted` tells, from the picture's size,
-// which reduced size is wanted (an invalid size: whole). Nothing when this decoder does not take
-// the file, or when the picture (in `decodedSize`) is over the picture budget.
+// The JPEG on `device`, as the picture loader gives it (Format_RGB32, fitted with
+// Placement::FitToArea), decoded whole or at the reduced size Qt's reader decodes it at when
+// asked for one: `wanted` tells, from the picture's size, which reduced size (an invalid size:
+// whole). Fitted, the rows are scaled as they are decoded. Nothing when this decoder does not
+// take the file, or when the picture decoded is over the picture budget.
 using ReducedSize = QSize (*)(QSize size);
-std::optional<QImage> decode_jpeg_direct(QIODevice &device, ReducedSize wanted, QSize *decodedSize);
+std::optional<QImage> decode_jpeg_direct(QIODevice &device, Placement placement, ReducedSize wanted);
 
 } // namespace kpx
