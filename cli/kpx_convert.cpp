@@ -455,8 +455,16 @@ int convert_batch(const Request &r, const Target &target)
 
 // Ends the program once its work is done and written: the picture readers end as their sockets
 // close, and nothing else needs taking down (Qt's teardown would be a tenth of a conversion).
-[[noreturn]] int end_now(int code)
+// Under the address sanitizer the program returns as usual, so that its leak check runs.
+int end_now(int code)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return code;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return code;
+#endif
+#endif
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
