@@ -733,7 +733,11 @@ struct TuningOption {
 const TuningOption kTuningOptions[] = {
     {"--best-ppd", &DitherTuning::bestPixelsPerDegree},
     {"--best-sweeps", &DitherTuning::bestSweeps},
+    {"--best-start", &DitherTuning::bestStart},
     {"--best-far-weight", &DitherTuning::bestFarWeight},
+    {"--best-second-ppd", &DitherTuning::bestSecondPixelsPerDegree},
+    {"--best-second-weight", &DitherTuning::bestSecondWeight},
+    {"--best-second-luminance-only", &DitherTuning::bestSecondLuminanceOnly},
     {"--best-far-ppd", &DitherTuning::bestFarPixelsPerDegree},
     {"--best-chord", &DitherTuning::bestChord},
     {"--best-mean-weight", &DitherTuning::bestMeanWeight},

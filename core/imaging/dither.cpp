@@ -123,7 +123,7 @@ QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightn
         DitherTuning start = tuning;
         start.space = WorkingSpace::Linear;
         start.distance = ColorDistance::Rgb;
-        run_diffusion(wide, out, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
+        run_diffusion(wide, out, dither_method_of(tuning.bestStart), brightness, contrast, pairing, start);
         const int mb = std::clamp(tuning.bestEdgeMargin + 1, 0, m) & ~1;
         if (mb == m) {
             refine(wide, out, brightness, contrast, pairing, tuning, m);

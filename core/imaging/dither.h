@@ -102,9 +102,13 @@ struct DitherTuning {
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
     float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
+    int bestStart = int(DitherMethod::FloydSteinberg);   // Best: the diffusion it starts from
     int bestSweeps = 5;           // Best: the most passes of the local search
     float bestPixelsPerDegree = 9.0f;   // Best: the viewing distance it judges at, in canvas
                                         // pixels per degree of visual angle
+    float bestSecondPixelsPerDegree = 0.0f;   // Best: a second distance it judges in all
+    float bestSecondWeight = 0.0f;            // three channels, with this weight (0: none)
+    int bestSecondLuminanceOnly = 0;          // (1: in luminance alone)
     float bestFarPixelsPerDegree = 20.0f;   // Best: a second, far distance whose luminance
     float bestFarWeight = 0.7f;             // channel it also judges, with this weight
     float bestMeanWeight = 1.0f;  // Best: the weight of each neighbourhood's mean colour, seen

@@ -51,7 +51,8 @@ struct Search {
         const size_t p = at(px, py);
         seen.add(px, py, palette[size_t(n)] - palette[color[p]]);
         color[p] = static_cast<unsigned char>(n);
-        const int r = model.views[0].reach + 1;
+        int r = 1;
+        for (const KernelSet &k : model.views) r = std::max(r, k.reach + 1);
         for (int y = std::max(0, py - r) & ~1; y <= std::min(h - 1, py + r); y += 2)
             for (int x = std::max(0, px - r); x <= std::min(w - 1, px + r); ++x) dirty[at(x, y)] = 2;
     }
@@ -287,7 +288,8 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
             int margin)
 {
     const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear, t.palette);
-    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread});
+    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread,
+                                            t.bestSecondPixelsPerDegree, t.bestSecondWeight, t.bestSecondLuminanceOnly != 0});
     const int w = src.width(), h = src.height();
     std::array<Opponent, 16> palette;
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);

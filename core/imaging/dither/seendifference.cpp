@@ -123,7 +123,7 @@ std::vector<unsigned char> SeenDifference::refresh()
     for (size_t v = 0; v < views_.size(); ++v) {
         const float weight = model_.views[v].weight;
         View &view = views_[v];
-        const bool reweighed = v == 0 && (reweighing_.linearAbove > 0 || reweighing_.midpoint > 0);
+        const bool reweighed = model_.views[v].reweighed && (reweighing_.linearAbove > 0 || reweighing_.midpoint > 0);
         for (size_t q = 0; q < view.form.size(); ++q) {
             if (reweighed && reweigh(view, q)) changed[q] = 1;
             const Opponent fq = view.form[q] * Opponent{view.e[0][q], view.e[1][q], view.e[2][q]};

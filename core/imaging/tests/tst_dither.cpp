@@ -461,24 +461,37 @@ void TstDither::brightPairKept()
 
 // Best on flat fields: a console colour stays; a grey between black and dark grey becomes a
 // mix of the two whose share of dark grey matches the light of the grey (which the blurred
-// error asks for), spread out rather than in clumps.
+// error asks for), spread out rather than in clumps. The same with the settings the quality
+// benchmark compares (a second distance judged in all channels, another diffusion to start
+// from): they change where the dots go, not what the search keeps.
 void TstDither::bestFlatField_data()
 {
     QTest::addColumn<bool>("paired");
-    QTest::newRow("free") << false;
-    QTest::newRow("paired") << true;
+    QTest::addColumn<float>("secondPpd");
+    QTest::addColumn<int>("start");
+    const int floyd = int(DitherMethod::FloydSteinberg), stucki = int(DitherMethod::Stucki);
+    QTest::newRow("free") << false << 0.0f << floyd;
+    QTest::newRow("paired") << true << 0.0f << floyd;
+    QTest::newRow("paired, also judged at 5") << true << 5.0f << floyd;
+    QTest::newRow("paired, from Stucki") << true << 0.0f << stucki;
 }
 
 void TstDither::bestFlatField()
 {
     QFETCH(bool, paired);
+    QFETCH(float, secondPpd);
+    QFETCH(int, start);
     const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    DitherTuning t;
+    t.bestSecondPixelsPerDegree = secondPpd;
+    t.bestSecondWeight = secondPpd > 0 ? 1.0f : 0.0f;
+    t.bestStart = start;
     QImage cyan(24, 16, QImage::Format_RGB32);
     cyan.fill(console_rgb(11));
-    QCOMPARE(reduce_to_console(cyan, DitherMethod::Best, 0, 0, pairing), cyan);
+    QCOMPARE(reduce_to_console(cyan, DitherMethod::Best, 0, 0, pairing, t), cyan);
 
     // Level 64 is 0.0513 in light, dark grey (128) 0.2159: a share of 0.238.
-    const QImage out = reduce_to_console(grey_picture(repeat_row(QList<int>(24, 64), 16)), DitherMethod::Best, 0, 0, pairing);
+    const QImage out = reduce_to_console(grey_picture(repeat_row(QList<int>(24, 64), 16)), DitherMethod::Best, 0, 0, pairing, t);
     const QString letters = grey_letters(out);
     QVERIFY2(!letters.contains(QLatin1Char('?')) && !letters.contains(QLatin1Char('L')) && !letters.contains(QLatin1Char('W')),
              qPrintable(letters));
