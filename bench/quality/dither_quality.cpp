@@ -745,6 +745,7 @@ const TuningOption kTuningOptions[] = {
     {"--best-mean-spread", &DitherTuning::bestMeanSpread},
     {"--best-form-midpoint", &DitherTuning::bestFormMidpoint},
     {"--best-linear-above", &DitherTuning::bestLinearAbove},
+    {"--best-others-linear-above", &DitherTuning::bestOthersLinearAbove},
     {"--best-foreign-chroma", &DitherTuning::bestForeignChroma},
     {"--best-foreign-lightness", &DitherTuning::bestForeignLightness},
     {"--best-local", &DitherTuning::bestLocalRadius},

@@ -116,6 +116,7 @@ struct DitherTuning {
     float bestMeanChord = 20.0f;  // and weighed by CIELAB's slope over this many L* (0: at the point)
     float bestLinearAbove = 24.0f;    // Best: blurred differences above this (CIEDE2000) count in
                                       // proportion, not squared, as in the eye's mean (0: all squared)
+    float bestOthersLinearAbove = 0.0f;   // the same for the far and the mean view (0: all squared)
     float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
     float bestFormMidpoint = 0.5f;    // Best: CIEDE2000's weights are taken at the blurred source
                                       // plus this share of the difference there (0.5: at the mean
@@ -123,7 +124,7 @@ struct DitherTuning {
     float bestForeignLightness = 30.0f;   // Best: in regions up to this L* whose chroma is above
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
-    int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
+    int bestLocalRadius = 2;      // Best: a pixel takes only colours the start has this near it (-1: any)
     float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
                                           // pixels within 2 of each other more than this apart,
                                           // CIELAB), no 2 x 2 block of one colour that the start

@@ -300,7 +300,7 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
                   SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
-                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord}),
+                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord, t.bestOthersLinearAbove}),
                   std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local), std::move(clumps)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
         if (sweep > 0) search.revisit(search.seen.refresh());
