@@ -749,6 +749,7 @@ const TuningOption kTuningOptions[] = {
     {"--best-foreign-chroma", &DitherTuning::bestForeignChroma},
     {"--best-foreign-lightness", &DitherTuning::bestForeignLightness},
     {"--best-local", &DitherTuning::bestLocalRadius},
+    {"--best-busy-any", &DitherTuning::bestBusyAnyColour},
     {"--best-smooth-difference", &DitherTuning::bestSmoothDifference},
     {"--best-clump-radius", &DitherTuning::bestClumpRadius},
     {"--edge-margin", &DitherTuning::edgeMargin},        // 0: diffusion starts at the edges

@@ -125,6 +125,7 @@ struct DitherTuning {
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
     int bestLocalRadius = 2;      // Best: a pixel takes only colours the start has this near it (-1: any)
+    int bestBusyAnyColour = 1;    // and where the source is not smooth (below), with 1, any colour
     float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
                                           // pixels within 2 of each other more than this apart,
                                           // CIELAB), no 2 x 2 block of one colour that the start

@@ -188,21 +188,45 @@ void drop_foreign(std::vector<unsigned short> &local, const std::vector<unsigned
     }
 }
 
+// Per pixel, whether the source is smooth there: no two of its pixels within 2 of it more than
+// `difference` apart in CIELAB (0: smooth nowhere).
+std::vector<unsigned char> smooth_pixels(const Planes &source, int w, int h, float difference)
+{
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<unsigned char> smooth(n, 0);
+    if (difference <= 0) return smooth;
+    std::vector<Lab> lab(n);
+    for (size_t p = 0; p < n; ++p) lab[p] = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
+    const float limit = difference * difference;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = size_t(y) * size_t(w) + size_t(x);
+            bool even = true;
+            for (int yy = std::max(0, y - 2); even && yy <= std::min(h - 1, y + 2); ++yy)
+                for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
+                    const Lab &a = lab[p], &b = lab[size_t(yy) * size_t(w) + size_t(xx)];
+                    const double dL = a.L - b.L, da = a.a - b.a, db = a.b - b.b;
+                    if (dL * dL + da * da + db * db > limit) {
+                        even = false;
+                        break;
+                    }
+                }
+            smooth[p] = even;
+        }
+    return smooth;
+}
+
 // Per pixel, the colours that may fill a 2 x 2 block of one colour there: every colour where
-// the source is not smooth (two of its pixels within 2 of this one more than `difference`
-// apart in CIELAB); else only the colours of which the start has such a block within `radius`
-// (outside the mirrored margin).
+// the source is not smooth; else only the colours of which the start has such a block within
+// `radius` (outside the mirrored margin).
 // Where the source is smooth, error diffusion's texture is even, and a clump the search brings
 // in (dark-grey blocks in a light sky, magenta ones in a blue ramp) stands out although the
 // blurred difference prefers it.
-std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start, const Planes &source, int w, int h,
-                                         float difference, int radius, int margin)
+std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start, const std::vector<unsigned char> &smooth,
+                                         int w, int h, int radius, int margin)
 {
     const size_t n = size_t(w) * size_t(h);
     std::vector<unsigned short> allowed(n, 0xFFFF);
-    if (difference <= 0) return allowed;
-    std::vector<Lab> lab(n);
-    for (size_t p = 0; p < n; ++p) lab[p] = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
     std::vector<unsigned short> blocks(n, 0);   // at each block's top-left pixel
     // The margin's blocks do not count: they would let the search copy them into the edges.
     for (int y = margin; y + 1 < h - margin; ++y)
@@ -212,21 +236,10 @@ std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start
             if (start[p + 1] == c && start[p + size_t(w)] == c && start[p + size_t(w) + 1] == c)
                 blocks[p] = static_cast<unsigned short>(1u << c);
         }
-    const float limit = difference * difference;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t p = size_t(y) * size_t(w) + size_t(x);
-            bool smooth = true;
-            for (int yy = std::max(0, y - 2); smooth && yy <= std::min(h - 1, y + 2); ++yy)
-                for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
-                    const Lab &a = lab[p], &b = lab[size_t(yy) * size_t(w) + size_t(xx)];
-                    const double dL = a.L - b.L, da = a.a - b.a, db = a.b - b.b;
-                    if (dL * dL + da * da + db * db > limit) {
-                        smooth = false;
-                        break;
-                    }
-                }
-            if (!smooth) continue;
+            if (!smooth[p]) continue;
             unsigned short near = 0;
             for (int yy = std::max(0, y - radius - 1); yy <= std::min(h - 2, y + radius); ++yy)
                 for (int xx = std::max(0, x - radius - 1); xx <= std::min(w - 2, x + radius); ++xx)
@@ -294,9 +307,15 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     std::array<Opponent, 16> palette;
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
     Start start = start_of(src, dst, s, palette);
+    const std::vector<unsigned char> smooth = smooth_pixels(start.source, w, h, t.bestSmoothDifference);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
+    // Where the source is busy, a colour the start has not put near does not stand out.
+    if (t.bestBusyAnyColour)
+        for (size_t p = 0; p < local.size(); ++p)
+            if (!smooth[p]) local[p] = 0xFFFF;
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
-    std::vector<unsigned short> clumps = clump_colors(start.color, start.source, w, h, t.bestSmoothDifference, t.bestClumpRadius, margin);
+    std::vector<unsigned short> clumps = t.bestSmoothDifference > 0 ? clump_colors(start.color, smooth, w, h, t.bestClumpRadius, margin)
+                                                                    : std::vector<unsigned short>(local.size(), 0xFFFF);
     const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
                   SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
