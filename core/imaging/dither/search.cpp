@@ -249,6 +249,33 @@ std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start
     return allowed;
 }
 
+// Where the source is busy (not smooth), a pixel may also take a colour the start has not put
+// near it, when that colour does not stand out there: a grey, or a colour within 60 degrees of
+// the hue of a source pixel of clear colour (chroma above 10). A red or cyan dot on the grey
+// edge of a black shape mixes to grey from afar, but from near it is a coloured fringe.
+void add_busy_colors(std::vector<unsigned short> &local, const std::vector<unsigned char> &smooth, const Planes &source,
+                     const Setup &s)
+{
+    std::array<Lab, 16> lab;
+    std::array<double, 16> chroma;
+    unsigned greys = 0;
+    for (size_t c = 0; c < 16; ++c) {
+        lab[c] = lab_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
+        chroma[c] = std::hypot(lab[c].a, lab[c].b);
+        if (chroma[c] < 5) greys |= 1u << c;
+    }
+    for (size_t p = 0; p < local.size(); ++p) {
+        if (smooth[p]) continue;
+        unsigned extra = greys;
+        const Lab r = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
+        const double rc = std::hypot(r.a, r.b);
+        if (rc > 10)
+            for (size_t c = 0; c < 16; ++c)
+                if (chroma[c] >= 5 && r.a * lab[c].a + r.b * lab[c].b > 0.5 * rc * chroma[c]) extra |= 1u << c;
+        local[p] = static_cast<unsigned short>(local[p] | extra);
+    }
+}
+
 // The start's colours, the source and the difference in the opponent channels.
 struct Start {
     std::vector<unsigned char> color;
@@ -309,10 +336,7 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     Start start = start_of(src, dst, s, palette);
     const std::vector<unsigned char> smooth = smooth_pixels(start.source, w, h, t.bestSmoothDifference);
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
-    // Where the source is busy, a colour the start has not put near does not stand out.
-    if (t.bestBusyAnyColour)
-        for (size_t p = 0; p < local.size(); ++p)
-            if (!smooth[p]) local[p] = 0xFFFF;
+    if (t.bestBusyAnyColour) add_busy_colors(local, smooth, start.source, s);
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
     std::vector<unsigned short> clumps = t.bestSmoothDifference > 0 ? clump_colors(start.color, smooth, w, h, t.bestClumpRadius, margin)
                                                                     : std::vector<unsigned short>(local.size(), 0xFFFF);
