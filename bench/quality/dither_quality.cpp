@@ -734,6 +734,7 @@ const TuningOption kTuningOptions[] = {
     {"--best-ppd", &DitherTuning::bestPixelsPerDegree},
     {"--best-sweeps", &DitherTuning::bestSweeps},
     {"--best-start", &DitherTuning::bestStart},
+    {"--best-busy-start", &DitherTuning::bestBusyStart},
     {"--best-far-weight", &DitherTuning::bestFarWeight},
     {"--best-second-ppd", &DitherTuning::bestSecondPixelsPerDegree},
     {"--best-second-weight", &DitherTuning::bestSecondWeight},

@@ -103,6 +103,7 @@ struct DitherTuning {
                                   // [-limit, 1 + limit] per channel; < 0: no limit
     float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
     int bestStart = int(DitherMethod::FloydSteinberg);   // Best: the diffusion it starts from
+    int bestBusyStart = int(DitherMethod::Stucki);   // and, where the source is busy, this one (0: the same)
     int bestSweeps = 5;           // Best: the most passes of the local search
     float bestPixelsPerDegree = 9.0f;   // Best: the viewing distance it judges at, in canvas
                                         // pixels per degree of visual angle

@@ -325,7 +325,7 @@ SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanCho
 } // namespace
 
 void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
-            int margin)
+            int margin, const QImage *busyStart)
 {
     const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear, t.palette);
     const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread,
@@ -335,6 +335,23 @@ void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPa
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
     Start start = start_of(src, dst, s, palette);
     const std::vector<unsigned char> smooth = smooth_pixels(start.source, w, h, t.bestSmoothDifference);
+    if (busyStart) {
+        // Cells where the source is busy start from the other diffusion; both pixels of a cell
+        // from the same one, so that a paired cell stays one the files can show.
+        for (int y = 0; y < h; y += 2) {
+            QRgb *out0 = reinterpret_cast<QRgb *>(dst.scanLine(y));
+            QRgb *out1 = y + 1 < h ? reinterpret_cast<QRgb *>(dst.scanLine(y + 1)) : nullptr;
+            const QRgb *in0 = reinterpret_cast<const QRgb *>(busyStart->constScanLine(y));
+            const QRgb *in1 = out1 ? reinterpret_cast<const QRgb *>(busyStart->constScanLine(y + 1)) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const bool busy = !smooth[size_t(y) * size_t(w) + size_t(x)] || (out1 && !smooth[size_t(y + 1) * size_t(w) + size_t(x)]);
+                if (!busy) continue;
+                out0[x] = in0[x];
+                if (out1) out1[x] = in1[x];
+            }
+        }
+        start = start_of(src, dst, s, palette);
+    }
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
     if (t.bestBusyAnyColour) add_busy_colors(local, smooth, start.source, s);
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
