@@ -64,7 +64,7 @@ struct DiffusionKernel {
     std::span<const DiffusionTap> taps;
 };
 // The kernel of an error-diffusion method; an empty kernel (no taps) for Nearest, Ordered and
-// Best (which starts from Floyd-Steinberg).
+// Best (which starts from error diffusion).
 DiffusionKernel diffusion_kernel(DitherMethod method);
 
 // The 8 x 8 Bayer index matrix (values 0..63) of ordered dithering.
@@ -103,7 +103,7 @@ struct DitherTuning {
                                   // [-limit, 1 + limit] per channel; < 0: no limit
     float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
     int bestStart = int(DitherMethod::FloydSteinberg);   // Best: the diffusion it starts from
-    int bestBusyStart = int(DitherMethod::Stucki);   // and, where the source is busy, this one (0: the same)
+    int bestBusyStart = 0;        // and, where the source is busy, this one (0: the same)
     int bestSweeps = 5;           // Best: the most passes of the local search
     float bestPixelsPerDegree = 9.0f;   // Best: the viewing distance it judges at, in canvas
                                         // pixels per degree of visual angle
@@ -126,7 +126,8 @@ struct DitherTuning {
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
     int bestLocalRadius = 2;      // Best: a pixel takes only colours the start has this near it (-1: any)
-    int bestBusyAnyColour = 1;    // and where the source is not smooth (below), with 1, any colour
+    int bestBusyAnyColour = 1;    // and, with 1, where the source is not smooth (below), also the
+                                  // greys and the colours near the source's hue
     float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
                                           // pixels within 2 of each other more than this apart,
                                           // CIELAB), no 2 x 2 block of one colour that the start

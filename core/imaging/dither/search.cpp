@@ -14,8 +14,9 @@
 // differences are reweighed to count in proportion rather than squared (`bestLinearAbove`) and
 // its form taken at the mean of the source's and the result's colours (`bestFormMidpoint`, see
 // SeenDifference). Every pass visits the cells (two stacked pixels) in scan order, tries the
-// allowed pairs of colours the start has near them (in dark regions of a clear hue, no new
-// colour of the opposite hue) and keeps the best pair when it lowers the sum; a cell is visited
+// allowed pairs of colours the start has near them (where the picture is busy also the greys
+// and colours near its hue; in dark regions of a clear hue, no new colour of the opposite hue)
+// and keeps the best pair when it lowers the sum; a cell is visited
 // again only when something changed near it, and the passes stop when nothing helps.
 #include "core/imaging/dither/seendifference.h"
 #include "core/imaging/dither/reduction.h"
