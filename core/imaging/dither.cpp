@@ -123,15 +123,21 @@ QImage reduce_to_console(const QImage &picture, DitherMethod method, int brightn
         DitherTuning start = tuning;
         start.space = WorkingSpace::Linear;
         start.distance = ColorDistance::Rgb;
-        run_diffusion(wide, out, DitherMethod::FloydSteinberg, brightness, contrast, pairing, start);
+        run_diffusion(wide, out, dither_method_of(tuning.bestStart), brightness, contrast, pairing, start);
+        QImage busy;
+        if (tuning.bestBusyStart > 0) {
+            busy = QImage(wide.size(), QImage::Format_RGB32);
+            run_diffusion(wide, busy, dither_method_of(tuning.bestBusyStart), brightness, contrast, pairing, start);
+        }
         const int mb = std::clamp(tuning.bestEdgeMargin + 1, 0, m) & ~1;
         if (mb == m) {
-            refine(wide, out, brightness, contrast, pairing, tuning, m);
+            refine(wide, out, brightness, contrast, pairing, tuning, m, busy.isNull() ? nullptr : &busy);
         } else {
             const QRect searched(m - mb, m - mb, src.width() + 2 * mb, src.height() + 2 * mb);
             const QImage part = wide.copy(searched);
             QImage partOut = out.copy(searched);
-            refine(part, partOut, brightness, contrast, pairing, tuning, mb);
+            const QImage busyPart = busy.isNull() ? QImage() : busy.copy(searched);
+            refine(part, partOut, brightness, contrast, pairing, tuning, mb, busyPart.isNull() ? nullptr : &busyPart);
             return partOut.copy(mb, mb, src.width(), src.height());
         }
     } else {

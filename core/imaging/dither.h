@@ -64,7 +64,7 @@ struct DiffusionKernel {
     std::span<const DiffusionTap> taps;
 };
 // The kernel of an error-diffusion method; an empty kernel (no taps) for Nearest, Ordered and
-// Best (which starts from Floyd-Steinberg).
+// Best (which starts from error diffusion).
 DiffusionKernel diffusion_kernel(DitherMethod method);
 
 // The 8 x 8 Bayer index matrix (values 0..63) of ordered dithering.
@@ -102,9 +102,14 @@ struct DitherTuning {
     float valueLimit = 0.1f;      // a pixel plus its received error is kept within
                                   // [-limit, 1 + limit] per channel; < 0: no limit
     float orderedSpread = 0.35f;  // ordered dithering: threshold amplitude, in pointSpace units
+    int bestStart = int(DitherMethod::FloydSteinberg);   // Best: the diffusion it starts from
+    int bestBusyStart = 0;        // and, where the source is busy, this one (0: the same)
     int bestSweeps = 5;           // Best: the most passes of the local search
     float bestPixelsPerDegree = 9.0f;   // Best: the viewing distance it judges at, in canvas
                                         // pixels per degree of visual angle
+    float bestSecondPixelsPerDegree = 0.0f;   // Best: a second distance it judges in all
+    float bestSecondWeight = 0.0f;            // three channels, with this weight (0: none)
+    int bestSecondLuminanceOnly = 0;          // (1: in luminance alone)
     float bestFarPixelsPerDegree = 20.0f;   // Best: a second, far distance whose luminance
     float bestFarWeight = 0.7f;             // channel it also judges, with this weight
     float bestMeanWeight = 1.0f;  // Best: the weight of each neighbourhood's mean colour, seen
@@ -112,6 +117,7 @@ struct DitherTuning {
     float bestMeanChord = 20.0f;  // and weighed by CIELAB's slope over this many L* (0: at the point)
     float bestLinearAbove = 24.0f;    // Best: blurred differences above this (CIEDE2000) count in
                                       // proportion, not squared, as in the eye's mean (0: all squared)
+    float bestOthersLinearAbove = 0.0f;   // the same for the far and the mean view (0: all squared)
     float bestChord = 40.0f;      // Best: CIELAB's slope is taken over +-this many L* units
     float bestFormMidpoint = 0.5f;    // Best: CIEDE2000's weights are taken at the blurred source
                                       // plus this share of the difference there (0.5: at the mean
@@ -119,7 +125,9 @@ struct DitherTuning {
     float bestForeignLightness = 30.0f;   // Best: in regions up to this L* whose chroma is above
     float bestForeignChroma = 8.0f;       // this, no colours of an opposite hue (more than 90
                                           // degrees away) beyond the start's (lightness 0: no limit)
-    int bestLocalRadius = 1;      // Best: a pixel takes only colours the start has this near it
+    int bestLocalRadius = 2;      // Best: a pixel takes only colours the start has this near it (-1: any)
+    int bestBusyAnyColour = 1;    // and, with 1, where the source is not smooth (below), also the
+                                  // greys and the colours near the source's hue
     float bestSmoothDifference = 10.0f;   // Best: where the source is smooth (no two of its
                                           // pixels within 2 of each other more than this apart,
                                           // CIELAB), no 2 x 2 block of one colour that the start

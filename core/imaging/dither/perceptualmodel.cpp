@@ -73,15 +73,21 @@ std::array<std::array<double, 3>, 3> overlap(const KernelSet &k, int dy)
 
 EyeModel build_model(const EyeSettings &e)
 {
-    std::array<std::vector<KernelPart>, 3> eye, far;
+    std::array<std::vector<KernelPart>, 3> eye, second, far;
     for (size_t c = 0; c < 3; ++c)
         for (const SpreadGaussian &g : opponent_channels()[c].kernel) {
             if (g.spread > 2.0) continue;
             eye[c].push_back({float(g.weight), pixel_kernel(g.spread * e.pixelsPerDegree)});
+            if (e.secondWeight > 0 && (c == 0 || !e.secondLuminanceOnly)) second[c].push_back({float(g.weight), pixel_kernel(g.spread * e.secondPixelsPerDegree)});
             if (c == 0) far[c].push_back({float(g.weight), pixel_kernel(g.spread * e.farPixelsPerDegree)});
         }
     EyeModel m;
     m.views.push_back(kernel_set(eye, 1.0f));
+    m.views.back().reweighed = true;
+    if (e.secondWeight > 0) {
+        m.views.push_back(kernel_set(second, e.secondWeight));
+        m.views.back().reweighed = true;
+    }
     if (e.farWeight > 0) m.views.push_back(kernel_set(far, e.farWeight));
     if (e.meanWeight > 0) {
         std::array<std::vector<KernelPart>, 3> mean;
@@ -155,7 +161,7 @@ Planes KernelSet::blur(const Planes &in, int w, int h, bool normalise) const
 const EyeModel &eye_model(const EyeSettings &settings)
 {
     thread_local EyeModel model;
-    thread_local EyeSettings built{-1, -1, -1, -1, -1};
+    thread_local EyeSettings built{-1, -1, -1, -1, -1, -1, -1, true};
     if (!(built == settings)) {
         model = build_model(settings);
         built = settings;

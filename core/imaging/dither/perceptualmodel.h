@@ -61,6 +61,7 @@ struct KernelSet {
     size_t channels = 3;
     std::array<std::vector<KernelPart>, 3> parts;
     bool mean = false;                        // the view that holds each neighbourhood's mean colour
+    bool reweighed = false;                   // its forms follow its differences between passes
     int reach = 0;                            // the largest radius of any part
     std::array<std::vector<float>, 3> wide;   // each channel's 2-D taps at radius `reach`, row by row
     // weight * sum_d K_i(d) K_j(d): a pixel's change meeting itself, and the same with
@@ -97,6 +98,9 @@ struct EyeSettings {
     float farWeight;
     float meanWeight;
     float meanSpread;   // in canvas pixels
+    float secondPixelsPerDegree = 0;   // a second distance judged in all three channels
+    float secondWeight = 0;
+    bool secondLuminanceOnly = false;
     bool operator==(const EyeSettings &) const = default;
 };
 

@@ -120,8 +120,9 @@ void run_points(const QImage &src, QImage &dst, bool ordered, int brightness, in
 void run_diffusion(const QImage &src, QImage &dst, DitherMethod method, int brightness, int contrast,
                    CellPairing pairing, const DitherTuning &t);
 // Best: improves the reduction in `dst` of `src` by a local search. The outer `margin` rows and
-// columns are a mirrored margin round the picture, searched as context only.
+// columns are a mirrored margin round the picture, searched as context only. With `busyStart`
+// (another reduction of `src`), the cells where the source is busy start from that one.
 void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
-            int margin = 0);
+            int margin = 0, const QImage *busyStart = nullptr);
 
 } // namespace kpx::dither_detail

@@ -14,8 +14,9 @@
 // differences are reweighed to count in proportion rather than squared (`bestLinearAbove`) and
 // its form taken at the mean of the source's and the result's colours (`bestFormMidpoint`, see
 // SeenDifference). Every pass visits the cells (two stacked pixels) in scan order, tries the
-// allowed pairs of colours the start has near them (in dark regions of a clear hue, no new
-// colour of the opposite hue) and keeps the best pair when it lowers the sum; a cell is visited
+// allowed pairs of colours the start has near them (where the picture is busy also the greys
+// and colours near its hue; in dark regions of a clear hue, no new colour of the opposite hue)
+// and keeps the best pair when it lowers the sum; a cell is visited
 // again only when something changed near it, and the passes stop when nothing helps.
 #include "core/imaging/dither/seendifference.h"
 #include "core/imaging/dither/reduction.h"
@@ -51,7 +52,8 @@ struct Search {
         const size_t p = at(px, py);
         seen.add(px, py, palette[size_t(n)] - palette[color[p]]);
         color[p] = static_cast<unsigned char>(n);
-        const int r = model.views[0].reach + 1;
+        int r = 1;
+        for (const KernelSet &k : model.views) r = std::max(r, k.reach + 1);
         for (int y = std::max(0, py - r) & ~1; y <= std::min(h - 1, py + r); y += 2)
             for (int x = std::max(0, px - r); x <= std::min(w - 1, px + r); ++x) dirty[at(x, y)] = 2;
     }
@@ -187,21 +189,45 @@ void drop_foreign(std::vector<unsigned short> &local, const std::vector<unsigned
     }
 }
 
+// Per pixel, whether the source is smooth there: no two of its pixels within 2 of it more than
+// `difference` apart in CIELAB (0: smooth nowhere).
+std::vector<unsigned char> smooth_pixels(const Planes &source, int w, int h, float difference)
+{
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<unsigned char> smooth(n, 0);
+    if (difference <= 0) return smooth;
+    std::vector<Lab> lab(n);
+    for (size_t p = 0; p < n; ++p) lab[p] = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
+    const float limit = difference * difference;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = size_t(y) * size_t(w) + size_t(x);
+            bool even = true;
+            for (int yy = std::max(0, y - 2); even && yy <= std::min(h - 1, y + 2); ++yy)
+                for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
+                    const Lab &a = lab[p], &b = lab[size_t(yy) * size_t(w) + size_t(xx)];
+                    const double dL = a.L - b.L, da = a.a - b.a, db = a.b - b.b;
+                    if (dL * dL + da * da + db * db > limit) {
+                        even = false;
+                        break;
+                    }
+                }
+            smooth[p] = even;
+        }
+    return smooth;
+}
+
 // Per pixel, the colours that may fill a 2 x 2 block of one colour there: every colour where
-// the source is not smooth (two of its pixels within 2 of this one more than `difference`
-// apart in CIELAB); else only the colours of which the start has such a block within `radius`
-// (outside the mirrored margin).
+// the source is not smooth; else only the colours of which the start has such a block within
+// `radius` (outside the mirrored margin).
 // Where the source is smooth, error diffusion's texture is even, and a clump the search brings
 // in (dark-grey blocks in a light sky, magenta ones in a blue ramp) stands out although the
 // blurred difference prefers it.
-std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start, const Planes &source, int w, int h,
-                                         float difference, int radius, int margin)
+std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start, const std::vector<unsigned char> &smooth,
+                                         int w, int h, int radius, int margin)
 {
     const size_t n = size_t(w) * size_t(h);
     std::vector<unsigned short> allowed(n, 0xFFFF);
-    if (difference <= 0) return allowed;
-    std::vector<Lab> lab(n);
-    for (size_t p = 0; p < n; ++p) lab[p] = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
     std::vector<unsigned short> blocks(n, 0);   // at each block's top-left pixel
     // The margin's blocks do not count: they would let the search copy them into the edges.
     for (int y = margin; y + 1 < h - margin; ++y)
@@ -211,21 +237,10 @@ std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start
             if (start[p + 1] == c && start[p + size_t(w)] == c && start[p + size_t(w) + 1] == c)
                 blocks[p] = static_cast<unsigned short>(1u << c);
         }
-    const float limit = difference * difference;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t p = size_t(y) * size_t(w) + size_t(x);
-            bool smooth = true;
-            for (int yy = std::max(0, y - 2); smooth && yy <= std::min(h - 1, y + 2); ++yy)
-                for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
-                    const Lab &a = lab[p], &b = lab[size_t(yy) * size_t(w) + size_t(xx)];
-                    const double dL = a.L - b.L, da = a.a - b.a, db = a.b - b.b;
-                    if (dL * dL + da * da + db * db > limit) {
-                        smooth = false;
-                        break;
-                    }
-                }
-            if (!smooth) continue;
+            if (!smooth[p]) continue;
             unsigned short near = 0;
             for (int yy = std::max(0, y - radius - 1); yy <= std::min(h - 2, y + radius); ++yy)
                 for (int xx = std::max(0, x - radius - 1); xx <= std::min(w - 2, x + radius); ++xx)
@@ -233,6 +248,33 @@ std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start
             allowed[p] = near;
         }
     return allowed;
+}
+
+// Where the source is busy (not smooth), a pixel may also take a colour the start has not put
+// near it, when that colour does not stand out there: a grey, or a colour within 60 degrees of
+// the hue of a source pixel of clear colour (chroma above 10). A red or cyan dot on the grey
+// edge of a black shape mixes to grey from afar, but from near it is a coloured fringe.
+void add_busy_colors(std::vector<unsigned short> &local, const std::vector<unsigned char> &smooth, const Planes &source,
+                     const Setup &s)
+{
+    std::array<Lab, 16> lab;
+    std::array<double, 16> chroma;
+    unsigned greys = 0;
+    for (size_t c = 0; c < 16; ++c) {
+        lab[c] = lab_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
+        chroma[c] = std::hypot(lab[c].a, lab[c].b);
+        if (chroma[c] < 5) greys |= 1u << c;
+    }
+    for (size_t p = 0; p < local.size(); ++p) {
+        if (smooth[p]) continue;
+        unsigned extra = greys;
+        const Lab r = lab_of_xyz(xyz_of_opponent({source[0][p], source[1][p], source[2][p]}));
+        const double rc = std::hypot(r.a, r.b);
+        if (rc > 10)
+            for (size_t c = 0; c < 16; ++c)
+                if (chroma[c] >= 5 && r.a * lab[c].a + r.b * lab[c].b > 0.5 * rc * chroma[c]) extra |= 1u << c;
+        local[p] = static_cast<unsigned short>(local[p] | extra);
+    }
 }
 
 // The start's colours, the source and the difference in the opponent channels.
@@ -284,21 +326,42 @@ SeenDifference::Forms forms_of(const Planes &blurred, float chord, float meanCho
 } // namespace
 
 void refine(const QImage &src, QImage &dst, int brightness, int contrast, CellPairing pairing, const DitherTuning &t,
-            int margin)
+            int margin, const QImage *busyStart)
 {
     const Setup &s = setup_for(brightness, contrast, WorkingSpace::Linear, t.palette);
-    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread});
+    const EyeModel &model = eye_model({t.bestPixelsPerDegree, t.bestFarPixelsPerDegree, t.bestFarWeight, t.bestMeanWeight, t.bestMeanSpread,
+                                            t.bestSecondPixelsPerDegree, t.bestSecondWeight, t.bestSecondLuminanceOnly != 0});
     const int w = src.width(), h = src.height();
     std::array<Opponent, 16> palette;
     for (int c = 0; c < 16; ++c) palette[size_t(c)] = opponent_of_linear(s.work[c][0], s.work[c][1], s.work[c][2]);
     Start start = start_of(src, dst, s, palette);
+    const std::vector<unsigned char> smooth = smooth_pixels(start.source, w, h, t.bestSmoothDifference);
+    if (busyStart) {
+        // Cells where the source is busy start from the other diffusion; both pixels of a cell
+        // from the same one, so that a paired cell stays one the files can show.
+        for (int y = 0; y < h; y += 2) {
+            QRgb *out0 = reinterpret_cast<QRgb *>(dst.scanLine(y));
+            QRgb *out1 = y + 1 < h ? reinterpret_cast<QRgb *>(dst.scanLine(y + 1)) : nullptr;
+            const QRgb *in0 = reinterpret_cast<const QRgb *>(busyStart->constScanLine(y));
+            const QRgb *in1 = out1 ? reinterpret_cast<const QRgb *>(busyStart->constScanLine(y + 1)) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const bool busy = !smooth[size_t(y) * size_t(w) + size_t(x)] || (out1 && !smooth[size_t(y + 1) * size_t(w) + size_t(x)]);
+                if (!busy) continue;
+                out0[x] = in0[x];
+                if (out1) out1[x] = in1[x];
+            }
+        }
+        start = start_of(src, dst, s, palette);
+    }
     std::vector<unsigned short> local = local_colors(start.color, w, h, t.bestLocalRadius);
+    if (t.bestBusyAnyColour) add_busy_colors(local, smooth, start.source, s);
     drop_foreign(local, start.color, model, start.source, w, h, s, t.bestForeignLightness, t.bestForeignChroma);
-    std::vector<unsigned short> clumps = clump_colors(start.color, start.source, w, h, t.bestSmoothDifference, t.bestClumpRadius, margin);
+    std::vector<unsigned short> clumps = t.bestSmoothDifference > 0 ? clump_colors(start.color, smooth, w, h, t.bestClumpRadius, margin)
+                                                                    : std::vector<unsigned short>(local.size(), 0xFFFF);
     const Planes around = model.views[0].blur(start.source, w, h, true);   // the first view's source
     Search search{model, w, h, palette, std::move(start.color),
                   SeenDifference(model, w, h, forms_of(around, t.bestChord, t.bestMeanChord), start.difference,
-                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord}),
+                                 {t.bestLinearAbove, t.bestFormMidpoint, &around, t.bestChord, t.bestOthersLinearAbove}),
                   std::vector<unsigned char>(size_t(w) * size_t(h), 1), std::move(local), std::move(clumps)};
     for (int sweep = 0; sweep < t.bestSweeps; ++sweep) {
         if (sweep > 0) search.revisit(search.seen.refresh());

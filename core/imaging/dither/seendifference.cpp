@@ -97,17 +97,18 @@ void SeenDifference::set_form(View &view, size_t q, const Sym &a)
 
 // The form at q for the difference there (see the class); whether it changed more than a
 // little.
-bool SeenDifference::reweigh(View &view, size_t q)
+bool SeenDifference::reweigh(View &view, size_t q, bool first)
 {
     const Reweighing &r = reweighing_;
     const Opponent e{view.e[0][q], view.e[1][q], view.e[2][q]};
     Sym base = view.base[q];
-    if (r.midpoint > 0 && r.source) {
+    if (first && r.midpoint > 0 && r.source) {
         const Planes &s = *r.source;
         base = ciede2000_form({s[0][q] + r.midpoint * e[0], s[1][q] + r.midpoint * e[1], s[2][q] + r.midpoint * e[2]}, r.chord);
     }
     const float d = std::sqrt(dot(e, base * e));
-    const Sym a = r.linearAbove > 0 && d > r.linearAbove ? base.scaled(r.linearAbove / d) : base;
+    const float above = first ? r.linearAbove : r.othersLinearAbove;
+    const Sym a = above > 0 && d > above ? base.scaled(above / d) : base;
     const Sym &old = view.form[q];
     auto size = [](const Sym &m) {
         return std::abs(m.xx) + std::abs(m.xy) + std::abs(m.xz) + std::abs(m.yy) + std::abs(m.yz) + std::abs(m.zz);
@@ -123,9 +124,10 @@ std::vector<unsigned char> SeenDifference::refresh()
     for (size_t v = 0; v < views_.size(); ++v) {
         const float weight = model_.views[v].weight;
         View &view = views_[v];
-        const bool reweighed = v == 0 && (reweighing_.linearAbove > 0 || reweighing_.midpoint > 0);
+        const bool first = model_.views[v].reweighed;
+        const bool reweighed = first ? reweighing_.linearAbove > 0 || reweighing_.midpoint > 0 : reweighing_.othersLinearAbove > 0;
         for (size_t q = 0; q < view.form.size(); ++q) {
-            if (reweighed && reweigh(view, q)) changed[q] = 1;
+            if (reweighed && reweigh(view, q, first)) changed[q] = 1;
             const Opponent fq = view.form[q] * Opponent{view.e[0][q], view.e[1][q], view.e[2][q]};
             for (size_t c = 0; c < 3; ++c) view.f[c][q] = weight * fq[c];
         }

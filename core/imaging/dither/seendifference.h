@@ -38,6 +38,7 @@ public:
         float midpoint = 0;               // 0: forms stay at the blurred source
         const Planes *source = nullptr;   // the source blurred by the first view (for midpoint)
         float chord = 0;                  // the first view's chord (ciede2000_form)
+        float othersLinearAbove = 0;      // the same for the other views, at their forms (0: squared)
     };
     // `difference` is result minus source in the opponent channels, unblurred.
     using Forms = std::array<std::vector<Sym>, 2>;
@@ -65,7 +66,7 @@ private:
     size_t at(int x, int y) const { return size_t(y) * size_t(w_) + size_t(x); }
     void add_rows(const KernelSet &k, View &view, int px, int py, const Opponent &d);
     void set_form(View &view, size_t q, const Sym &a);
-    bool reweigh(View &view, size_t q);
+    bool reweigh(View &view, size_t q, bool first);
 
     const EyeModel &model_;
     int w_, h_;

@@ -6,6 +6,7 @@
 #include "core/imaging/colorspace.h"
 #include "core/imaging/dither.h"
 
+#include <QPainter>
 #include <QtTest>
 #include <algorithm>
 #include <random>
@@ -111,6 +112,8 @@ private slots:
     void edgesCarryTheirDots();
     void bestBringsNoClumpsToSmoothAreas_data();
     void bestBringsNoClumpsToSmoothAreas();
+    void bestAddsNoFringesToGreyEdges_data();
+    void bestAddsNoFringesToGreyEdges();
 };
 
 // The kernels as they are published: rows from the current one down, 'X' the pixel itself.
@@ -461,24 +464,37 @@ void TstDither::brightPairKept()
 
 // Best on flat fields: a console colour stays; a grey between black and dark grey becomes a
 // mix of the two whose share of dark grey matches the light of the grey (which the blurred
-// error asks for), spread out rather than in clumps.
+// error asks for), spread out rather than in clumps. The same with the settings the quality
+// benchmark compares (a second distance judged in all channels, another diffusion to start
+// from): they change where the dots go, not what the search keeps.
 void TstDither::bestFlatField_data()
 {
     QTest::addColumn<bool>("paired");
-    QTest::newRow("free") << false;
-    QTest::newRow("paired") << true;
+    QTest::addColumn<float>("secondPpd");
+    QTest::addColumn<int>("start");
+    const int floyd = int(DitherMethod::FloydSteinberg), stucki = int(DitherMethod::Stucki);
+    QTest::newRow("free") << false << 0.0f << floyd;
+    QTest::newRow("paired") << true << 0.0f << floyd;
+    QTest::newRow("paired, also judged at 5") << true << 5.0f << floyd;
+    QTest::newRow("paired, from Stucki") << true << 0.0f << stucki;
 }
 
 void TstDither::bestFlatField()
 {
     QFETCH(bool, paired);
+    QFETCH(float, secondPpd);
+    QFETCH(int, start);
     const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    DitherTuning t;
+    t.bestSecondPixelsPerDegree = secondPpd;
+    t.bestSecondWeight = secondPpd > 0 ? 1.0f : 0.0f;
+    t.bestStart = start;
     QImage cyan(24, 16, QImage::Format_RGB32);
     cyan.fill(console_rgb(11));
-    QCOMPARE(reduce_to_console(cyan, DitherMethod::Best, 0, 0, pairing), cyan);
+    QCOMPARE(reduce_to_console(cyan, DitherMethod::Best, 0, 0, pairing, t), cyan);
 
     // Level 64 is 0.0513 in light, dark grey (128) 0.2159: a share of 0.238.
-    const QImage out = reduce_to_console(grey_picture(repeat_row(QList<int>(24, 64), 16)), DitherMethod::Best, 0, 0, pairing);
+    const QImage out = reduce_to_console(grey_picture(repeat_row(QList<int>(24, 64), 16)), DitherMethod::Best, 0, 0, pairing, t);
     const QString letters = grey_letters(out);
     QVERIFY2(!letters.contains(QLatin1Char('?')) && !letters.contains(QLatin1Char('L')) && !letters.contains(QLatin1Char('W')),
              qPrintable(letters));
@@ -800,6 +816,52 @@ void TstDither::bestBringsNoClumpsToSmoothAreas()
     for (int c = 0; c < 16; ++c)
         if (floyd[size_t(c)] == 0)
             QVERIFY2(best[size_t(c)] == 0, qPrintable(QStringLiteral("%1 blocks of colour %2, none in Floyd-Steinberg's").arg(best[size_t(c)]).arg(c)));
+}
+
+// A black shape on white with soft grey edges (a silhouette): the edges are busy, so Best may
+// take colours there that the diffusions did not put near, but only greys: red and cyan dots
+// side by side mix to grey from afar and so lower the blurred difference, yet from near they
+// are a coloured fringe round the shape. Best has no more coloured pixels than Floyd-Steinberg.
+void TstDither::bestAddsNoFringesToGreyEdges_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<bool>("paired");
+    for (const DisplayPaletteId p : {DisplayPaletteId::Windows, DisplayPaletteId::Vga})
+        for (bool paired : {false, true})
+            QTest::addRow("%s%s", display_palette(p).name, paired ? ", paired" : "") << int(p) << paired;
+}
+
+void TstDither::bestAddsNoFringesToGreyEdges()
+{
+    QFETCH(int, palette);
+    QFETCH(bool, paired);
+    const CellPairing pairing = paired ? CellPairing::Paired : CellPairing::Free;
+    const DitherTuning t = aimed_at(DisplayPaletteId(palette));
+    // Drawn at 4 x and scaled down: every edge pixel a grey of its own.
+    QImage big(320, 192, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    {
+        QPainter p(&big);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(60, 40, 190, 70));
+        p.drawEllipse(QRectF(220, 20, 60, 40));
+        for (int leg = 0; leg < 4; ++leg) p.drawRect(QRectF(80 + leg * 45 + leg % 2 * 7, 100, 9, 80));
+    }
+    const QImage picture = big.scaled(80, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto coloured = [](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int c = console_color_of_rgb(img.pixel(x, y));
+                n += c != 0 && c != 7 && c != 8 && c != 15;
+            }
+        return n;
+    };
+    const int floyd = coloured(reduce_to_console(picture, DitherMethod::FloydSteinberg, 0, 0, pairing, t));
+    const int best = coloured(reduce_to_console(picture, DitherMethod::Best, 0, 0, pairing, t));
+    QVERIFY2(best <= floyd, qPrintable(QStringLiteral("%1 coloured pixels, Floyd-Steinberg %2").arg(best).arg(floyd)));
 }
 
 QTEST_GUILESS_MAIN(TstDither)
