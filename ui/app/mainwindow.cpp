@@ -76,7 +76,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     buildClient();
 
     connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
-    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position, Qt::KeyboardModifiers modifiers) {
+    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPointF position, Qt::KeyboardModifiers modifiers) {
         showCoordinates(position);
         m_tools->move(buttons, position, modifiers);
     });
@@ -429,7 +429,7 @@ bool MainWindow::mayDropChanges()
     return false;
 }
 
-void MainWindow::showCoordinates(QPoint position)
+void MainWindow::showCoordinates(QPointF position)
 {
     const QPoint cell = m_view->cellAt(position);
     const QString text = number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y());
