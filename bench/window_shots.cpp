@@ -191,10 +191,10 @@ int main(int argc, char **argv)
     const auto keep = [](QWidget *) {};   // the main window stays
     std::vector<Shot> shots = {
         {QStringLiteral("main"), [] {}, QStringLiteral("frmMain"), {}, keep},
-        {QStringLiteral("main-drawn"), draw, QStringLiteral("frmMain"), {}, keep},
         {QStringLiteral("main-open"), menu("mnuOpen"), QStringLiteral("frmLoadBMP")},
         {QStringLiteral("main-open-preview"), menu("mnuOpen"), QStringLiteral("frmLoadBMP"), {},
          [click](QWidget *w) { click("cmdPreview")(w); QTest::keyClick(w, Qt::Key_Escape); }, click("cmdPreview")},
+        {QStringLiteral("main-drawn"), draw, QStringLiteral("frmMain"), {}, keep},
         {QStringLiteral("save-as"), menu("mnuSaveAs"), QStringLiteral("frmSave")},
         {QStringLiteral("replace-question"), menu("mnuSaveAs"), QStringLiteral("kpxReplace"),
          [existing](QWidget *w) { save_as_name(w, existing); }},
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
     // Each export's save dialog (their captions differ).
     for (const ExportFormatInfo &info : export_formats())
         if (info.format != ExportFormat::Ansi23)
-            shots.insert(shots.begin() + 7, Shot{QStringLiteral("export-") + QString::fromLatin1(info.menuName),
+            shots.insert(shots.begin() + 6, Shot{QStringLiteral("export-") + QString::fromLatin1(info.menuName),
                                                  [&main, f = info.format] { main.runCommand(Command::Export, CommandArg{int(f)}); },
                                                  QStringLiteral("frmSave")});
 

@@ -4,6 +4,7 @@
 #include "assets/artwork.h"
 
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 
 namespace kpx {
@@ -44,6 +45,22 @@ QPixmap asset_pixmap(const QString &name, QSize size)
     painter.setFont(small_font());
     painter.drawText(p.rect(), Qt::AlignCenter, name.section(QLatin1Char('_'), 1, 1));
     return p;
+}
+
+QPixmap label_picture(const QPixmap &picture, qreal ratio, PictureKind kind)
+{
+    if (picture.isNull() || qFuzzyCompare(picture.devicePixelRatio(), ratio)) return picture;
+    const QSize device = (picture.deviceIndependentSize() * ratio).toSize();
+    const bool whole = qFuzzyCompare(ratio, qreal(qRound(ratio)));
+    QPixmap out = picture.scaled(device, Qt::IgnoreAspectRatio,
+                                 kind == PictureKind::Pixels || whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+
+void show_picture(QLabel *label, const QPixmap &picture, PictureKind kind)
+{
+    label->setPixmap(label_picture(picture, label->devicePixelRatioF(), kind));
 }
 
 QString number_text(long n)
