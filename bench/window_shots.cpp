@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -161,9 +160,11 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     prepare_application();
 
-    // A folder of pictures with long names for the file lists, and files to replace.
-    QTemporaryDir work;
-    const QString folder = work.path();
+    // A folder of pictures with long names for the file lists, and files to replace; always the
+    // same name, so that two runs' pictures can be compared pixel for pixel.
+    const QString folder = QDir::tempPath() + QStringLiteral("/kpx-window-shots");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
     const QImage photo = photo_like(320, 200);
     for (const char *name : {"harbour at dawn from the lighthouse steps, second try.png",
                              "a rather long name for a picture of the old mill.jpg", "cat.bmp", "logo.gif"})
