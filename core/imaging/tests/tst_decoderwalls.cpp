@@ -4,7 +4,9 @@
 // way out it knows, and drawings try to read files they name. Every way out must stay shut with
 // all walls, and with each wall left out in turn (the test build of the reader,
 // kpx-read-walltest, leaves them out on request): the others hold, or the format is refused.
+#include "tests/fixtures/files.h"
 #include "core/imaging/pictureloader.h"
+#include "core/imaging/tests/hostilefixture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -25,23 +27,12 @@
 
 #include <map>
 
-#include <zlib.h>
-
 using namespace kpx;
 
 namespace {
 
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testing::read_all;
+using testing::write_file;
 
 // Every process below this one (readers, their copies, their decoding processes), by name.
 std::map<int, QByteArray> descendants()
@@ -118,21 +109,6 @@ struct Listener {
         return c >= 0;
     }
 };
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // The report the hostile plugin wrote into its picture's pixels.
 QString report_of(const QImage &image)
@@ -323,7 +299,7 @@ private slots:
             {"plain", plain},
             {"image inside a data: drawing",
              head + "<image width='64' height='64' xlink:href='data:image/svg+xml;base64," + inner.toBase64() + "'/></svg>"},
-            {"gzip inside gzip", gzip(gzip(inner))},
+            {"gzip inside gzip", fixture::gzip(fixture::gzip(inner))},
             {"UTF-16", QByteArray(reinterpret_cast<const char *>(QString::fromUtf8(inner).utf16()), inner.size() * 2).prepend("\xff\xfe")},
             {"undeclared prefix before the image",
              head + "<rect width='1' height='1' nope:x='1'/><image width='64' height='64' href='" + uri + "'/></svg>"},

@@ -38,17 +38,8 @@ const QString kCorpus = testing::corpus_dir();
 
 QString seeds() { return qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/fuzz/seeds/picture/"); }
 
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testing::read_all;
+using testing::write_file;
 
 // A BITMAPINFOHEADER bitmap header with the given size and no pixel data behind it.
 QByteArray bitmap_header(qint32 width, qint32 height)
