@@ -78,8 +78,10 @@ public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
     {
-        // An icon asked for with options is the base style's at once (the menu bar asks without).
-        if (option) return QProxyStyle::standardIcon(which, option, widget);
+        // The menu bar's overflow arrows, made with every menu bar and shown only when its menus
+        // do not fit. Every other icon is the base style's as it is.
+        const bool overflow = which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton;
+        if (option || !overflow) return QProxyStyle::standardIcon(which, option, widget);
         return QIcon(new LaterIcon(baseStyle(), which, widget));
     }
 };

@@ -36,11 +36,10 @@ QPixmap label_picture(const QPixmap &picture, qreal ratio, PictureKind kind);
 // Shows `picture` in `label` so, at the label's scale factor.
 void show_picture(QLabel *label, const QPixmap &picture, PictureKind kind);
 
-// Makes the platform's style the application's, with its standard icons (the menu bar's
-// overflow arrow, the message boxes' and file dialogs' pictures) read when first drawn rather
-// than when asked for: reading one of Qt's own icon files asks every image plugin on the
-// machine what it is, which loaded them all while the main window's menu bar was made, before
-// the window's first paint. The icons look exactly as before.
+// Makes the platform's style the application's, with the menu bar's overflow arrow (made with
+// every menu bar, shown only when the menus do not fit) read when first drawn rather than when
+// the menu bar is made: reading one of Qt's own icon files asks every image plugin on the
+// machine what it is, which loaded them all before the main window's first paint.
 void install_style();
 
 // A number as the readouts show it: a leading blank when not negative (" 12", "-1").
