@@ -235,9 +235,9 @@ int main(int argc, char **argv)
     {
         QBuffer buffer(&pixel);
         buffer.open(QIODevice::WriteOnly);
-        QImage(1, 1, QImage::Format_RGB32).save(&buffer, "bmp");
+        QImage(1, 1, QImage::Format_RGB32).save(&buffer, "png");
     }
-    if (const LoadedPicture first = load_picture_data(pixel, QStringLiteral("bmp")); !first.ok()) {
+    if (const LoadedPicture first = load_picture_data(pixel, QStringLiteral("png")); !first.ok()) {
         std::fprintf(stderr, "the picture reader does not start: %s\n", qPrintable(first.reason()));
         return 1;
     }

@@ -453,6 +453,23 @@ int convert_batch(const Request &r, const Target &target)
     return worst;
 }
 
+// Ends the program once its work is done and written: the picture readers end as their sockets
+// close, and nothing else needs taking down (Qt's teardown would be a tenth of a conversion).
+// Under the address sanitizer the program returns as usual, so that its leak check runs.
+int end_now(int code)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return code;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return code;
+#endif
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -487,11 +504,11 @@ int main(int argc, char **argv)
     if (!r.check) {
         const Outcome o = convert_one(r, target, r.positional[0], r.positional[1]);
         for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
-        return o.code;
+        return end_now(o.code);
     }
     QByteArray report;
     const Outcome o = convert_one(r, target, r.positional[0], QString(), &report);
     std::fputs(report.constData(), stdout);
     for (const QString &m : o.messages) std::fprintf(stderr, "kpx-convert: %s\n", qPrintable(m));
-    return o.code;
+    return end_now(o.code);
 }

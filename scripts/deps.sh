@@ -4,7 +4,7 @@
 # Usage: scripts/deps.sh [run|test]
 set -euo pipefail
 
-build_pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libwmf-dev zlib1g-dev
+build_pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libwmf-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev
             qt6-image-formats-plugins libqt6svg6
             libgl-dev fonts-urw-base35 fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
 test_pkgs=(xvfb xauth xdotool x11-utils twm pulseaudio pulseaudio-utils clang libclang-rt-14-dev chafa caca-utils

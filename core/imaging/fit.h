@@ -16,6 +16,28 @@ namespace kpx {
 // the result is Format_ARGB32 when the picture has transparency, Format_RGB32 otherwise.
 QImage scale_area_average(const QImage &picture, QSize size);
 
+// The same scaling fed one input row at a time, top to bottom, so that a picture larger than
+// memory allows can be scaled while it is read: the result is pixel for pixel that of
+// scale_area_average on the whole picture. Rows are ARGB32 (opacity ignored without `alpha`).
+class AreaAverager {
+public:
+    AreaAverager(int width, int height, QSize size, bool alpha);
+    AreaAverager(const AreaAverager &) = delete;
+    AreaAverager &operator=(const AreaAverager &) = delete;
+    ~AreaAverager();
+
+    // Whether row `y` counts at all (a row none of the new rows covers is skipped).
+    bool wants(int y) const;
+    // Adds row `y` (`width` pixels); rows come in order.
+    void add_row(int y, const QRgb *row);
+    // The scaled picture once every row has been added.
+    QImage result() const;
+
+private:
+    struct Plan;
+    Plan *m_plan;
+};
+
 // The picture as the canvas gets it when fitting: one larger than the 80 x 48 canvas is scaled
 // down with its proportions to fit the exported 78 x 46 and centred on a transparent 78 x 46
 // picture (the canvas background shows around it and through its transparent parts); one that

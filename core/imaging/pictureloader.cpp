@@ -3,7 +3,11 @@
 
 #include "core/canvas/canvas.h"
 #include "core/console/screenpicture.h"
+#include "core/imaging/reader/decodepicture.h"
+#include "core/imaging/reader/directdecode.h"
 #include "core/imaging/reader/readerprotocol.h"
+#include "core/imaging/reader/readerservice.h"
+#include "core/imaging/reader/sandbox.h"
 #include "core/install/programfiles.h"
 
 #include <QFile>
@@ -11,6 +15,7 @@
 #include <QImageReader>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,6 +84,40 @@ std::vector<QByteArray> reader_environment()
     return out;
 }
 
+// Which pictures go to forked readers (see set_forked_reader_use).
+std::atomic<ForkedReaderUse> g_forkedUse{ForkedReaderUse::PngAndJpeg};
+
+// In the child of a fork: becomes a picture reader serving `socketFd`, as a freshly started
+// kpx-read would be (default signals, standard descriptors on /dev/null, nothing else open,
+// glibc's allocator tuned as reader_environment tunes it), and never returns. `everyFormat`: it
+// decodes every format, and prepares Qt's image plugins and thread pool as kpx-read does.
+[[noreturn]] void run_forked_reader(int socketFd, bool everyFormat)
+{
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) sigaction(s, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (socketFd != reader::kSocketFd && ::dup2(socketFd, reader::kSocketFd) < 0) _exit(1);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (const int fd : {0, 1, 2}) ::dup2(null, fd);
+    reader::wall_reader(reader::kSocketFd);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    if (everyFormat) reader::load_image_plugins();
+    reader::serve_pictures(decode_raster_picture, everyFormat);
+    _exit(0);
+}
+
+// Whether this process has one thread only: then a fork of it is as safe as the start of a
+// program (no lock of another thread's is held in the copy).
+bool single_threaded()
+{
+    const Fd stat(::open("/proc/self/stat", O_RDONLY | O_CLOEXEC));
+    return stat.fd >= 0 && reader::thread_count(stat.fd) == 1;
+}
+
 // The socket to one kpx-read, and its process when it was started from the program file here
 // (the first one); the others are copies of that one, children of it, and end when their
 // socket closes.
@@ -117,6 +156,26 @@ public:
             ::close(pair[0]);
             return QString::fromLocal8Bit(std::strerror(error));
         }
+        m_socket = pair[0];
+        return {};
+    }
+
+    // Starts a reader forked from this process, which must have a single thread: the child
+    // walls itself in as kpx-read does and serves the socket with the decoders of this library.
+    QString start_forked(bool everyFormat)
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        const pid_t pid = fork();
+        if (pid == 0) run_forked_reader(pair[1], everyFormat);
+        const int error = errno;
+        ::close(pair[1]);
+        if (pid < 0) {
+            ::close(pair[0]);
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+        m_pid = pid;
         m_socket = pair[0];
         return {};
     }
@@ -188,9 +247,12 @@ private:
 };
 
 // The readers: the one started from the program file, which only makes copies, and the
-// copies not in use, kept for the next load. A load takes a copy of its own, so a batch runs
+// copies not in use, kept for the next load. Forked readers have no origin: each is forked
+// from this process while it has a single thread (a batch forks them all before its threads). A load takes a copy of its own, so a batch runs
 // one per thread, and Qt starts once for all of them.
 struct ReaderPool {
+    const bool forked = false;   // the origin is forked from this process rather than started
+    explicit ReaderPool(bool forkedOrigin = false) : forked(forkedOrigin) {}
     std::mutex lock;
     Reader origin;
     std::vector<std::unique_ptr<Reader>> idle;
@@ -209,6 +271,10 @@ struct ReaderPool {
             return {};
         }
         out = std::make_unique<Reader>();
+        // A forked reader is forked from this process itself: no origin to copy from.
+        if (forked)
+            return single_threaded() ? out->start_forked(g_forkedUse.load() == ForkedReaderUse::Everything)
+                                     : QStringLiteral("this process has more than one thread");
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!origin.running())
                 if (const QString error = origin.start(); !error.isEmpty()) return error;
@@ -242,10 +308,36 @@ struct ReaderPool {
     }
 };
 
+// kpx-read's readers, and those forked from this process.
 ReaderPool &pool()
 {
     static ReaderPool p;
     return p;
+}
+ReaderPool &forked_pool()
+{
+    static ReaderPool p(true);
+    return p;
+}
+
+// Whether the picture on `fileFd` goes to a forked reader: by its first bytes, and only while
+// one is running or can be forked now.
+bool for_forked_reader(int fileFd)
+{
+    const ForkedReaderUse use = g_forkedUse.load();
+    if (use == ForkedReaderUse::Off) return false;
+    if (use == ForkedReaderUse::PngAndJpeg) {
+        char head[8] = {};
+        const ssize_t n = ::pread(fileFd, head, sizeof head, 0);
+        const QByteArray bytes(head, int(std::max<ssize_t>(n, 0)));
+        if (!looks_like_png(bytes) && !looks_like_jpeg(bytes)) return false;
+    }
+    ReaderPool &p = forked_pool();
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (!p.idle.empty()) return true;
+    }
+    return single_threaded();
 }
 
 QString reply_failure(const reader::Reply &reply, const QByteArray &message)
@@ -308,9 +400,15 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     const QByteArray h = hint.toLower().toLatin1().left(int(sizeof request.hint) - 1);
     std::memcpy(request.hint, h.constData(), std::size_t(h.size()));
     // A reader kept from an earlier load may have gone since; a fresh one is tried once.
+    ReaderPool *readers = for_forked_reader(fileFd) ? &forked_pool() : &pool();
     std::unique_ptr<Reader> reader;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const QString error = pool().take(reader); !error.isEmpty())
+        QString error = readers->take(reader);
+        if (!error.isEmpty() && readers->forked) {   // none can be forked now: kpx-read's
+            readers = &pool();
+            error = readers->take(reader);
+        }
+        if (!error.isEmpty())
             return failure(QStringLiteral("The picture reader (%1) cannot start: %2.").arg(picture_reader(), error));
         if (reader->send(fileFd, request)) break;
         reader->stop();
@@ -319,7 +417,7 @@ LoadedPicture read_in_reader(int fileFd, const QString &hint, Placement placemen
     Reader::Got got = Reader::Got::All;
     LoadedPicture picture = read_reply(*reader, cancel, got);
     switch (got) {
-    case Reader::Got::All: pool().give_back(std::move(reader)); return picture;
+    case Reader::Got::All: readers->give_back(std::move(reader)); return picture;
     case Reader::Got::Cancelled: return Error{ErrorKind::Cancelled, {}, QString::fromLatin1(kLoadCancelled)};
     case Reader::Got::TimedOut:
         return failure(QStringLiteral("The picture reader did not answer within %1 seconds: the machine is too busy.")
@@ -381,10 +479,20 @@ void set_picture_reader(const QString &program)
 {
     reader_program() = program;
     pool().clear();
+    forked_pool().clear();
+}
+
+void set_forked_reader_use(ForkedReaderUse use)
+{
+    g_forkedUse = use;
+    forked_pool().clear();
 }
 
 QString prepare_picture_readers(int count)
 {
+    // Readers forked now, while this process may have one thread; else kpx-read's.
+    if (g_forkedUse.load() != ForkedReaderUse::Off && single_threaded())
+        if (forked_pool().prepare(std::size_t(std::max(count, 0))).isEmpty()) return {};
     return pool().prepare(std::size_t(std::max(count, 0)));
 }
 

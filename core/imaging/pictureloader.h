@@ -55,6 +55,13 @@ QStringList readable_picture_suffixes();
 // (find_program_file); programs that live elsewhere (tests) name it here once, before loading.
 void set_picture_reader(const QString &program);
 QString picture_reader();
+// Where PNG and JPEG files are decoded. By default in a reader forked from this process (the
+// same walls and limits as kpx-read's, no second program and no second Qt to start) whenever the
+// process has a single thread when that reader starts, as kpx-convert has; otherwise, and for
+// every other format, in kpx-read. Tests choose: Off sends everything to kpx-read, Everything
+// sends every picture but a console screen to the forked reader.
+enum class ForkedReaderUse { Off, PngAndJpeg, Everything };
+void set_forked_reader_use(ForkedReaderUse use);
 // Starts readers ahead of the loads that will want them (a batch: one per thread), so that
 // they get ready while the caller does other work. Returns why they cannot start, or nothing.
 QString prepare_picture_readers(int count);

@@ -90,7 +90,9 @@ void Application::start()
     splash.hide();
     QGuiApplication::restoreOverrideCursor();
     // The picture reader starts once the window has been painted rather than at the first Open
-    // (started before, it would slow the window's own start on a small machine).
+    // (started before, it would slow the window's own start on a small machine). The window's
+    // pictures all go to kpx-read: a reader is never forked from the window's process.
+    set_forked_reader_use(ForkedReaderUse::Off);
     m_main->installEventFilter(this);
     m_main->show();
 }

@@ -13,6 +13,9 @@ namespace kpx {
 // Decodes the picture on `device` (open for reading, seekable) as load_picture describes.
 // `formatHint` is a lower-case extension that helps pick the decoder; the content decides.
 LoadedPicture decode_picture(QIODevice &device, const QByteArray &formatHint, Placement placement);
+// The same for every picture but Windows metafiles (which it reads as whatever else they look
+// like): the decoders that need no more than QtGui, libpng and libjpeg.
+LoadedPicture decode_raster_picture(QIODevice &device, const QByteArray &formatHint, Placement placement);
 
 // From now on drawings (SVG), which can name other files, are refused with `reason` rather
 // than drawn: where nothing keeps the decoder from reading the files they name.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 
 using namespace kpx;
 
@@ -142,11 +144,48 @@ class TstDecoderWalls : public QObject {
     QTemporaryDir m_dir;
     QString m_reader;
 
-    // The test reader with the walls in `without` left out, started afresh.
-    void use_reader(const QByteArray &without)
+    // Loads through readers forked from a program as kpx-convert forks them (this process has
+    // more than one thread and forks none): the helper, while it runs.
+    std::unique_ptr<QProcess> m_forking;
+    int m_outputs = 0;
+
+    // The test reader with the walls in `without` left out, started afresh; or, `forked`, the
+    // helper's readers, forked from it (every wall, as the program builds them), made to take
+    // every format.
+    void use_reader(const QByteArray &without, bool forked = false)
     {
         qputenv("KPX_READER_WITHOUT", without);
+        set_forked_reader_use(ForkedReaderUse::Off);
+        stop_readers();
+        if (!forked) return;
+        m_forking = std::make_unique<QProcess>();
+        m_forking->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kpx-forkedload-test"));
+        m_forking->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_forking->start();
+        QVERIFY(m_forking->waitForStarted());
+    }
+
+    // Ends every reader (and the helper with its readers).
+    void stop_readers()
+    {
         set_picture_reader(m_reader);
+        if (!m_forking) return;
+        m_forking->closeWriteChannel();
+        if (!m_forking->waitForFinished(10000)) m_forking->kill();
+        m_forking.reset();
+    }
+
+    // The picture in `path` at its natural size, by this process's loader or the helper's.
+    LoadedPicture load(const QString &path)
+    {
+        if (!m_forking) return load_picture(path);
+        const QString out = m_dir.filePath(QStringLiteral("forked-%1.png").arg(++m_outputs));
+        m_forking->write((path + QLatin1Char('\t') + out + QLatin1Char('\n')).toLocal8Bit());
+        while (!m_forking->canReadLine())
+            if (!m_forking->waitForReadyRead(30000)) return Error{ErrorKind::OpenPicture, {}, QStringLiteral("the helper does not answer")};
+        const QString answer = QString::fromLocal8Bit(m_forking->readLine()).trimmed();
+        if (answer != QLatin1String("ok")) return Error{ErrorKind::OpenPicture, {}, answer};
+        return QImage(out);
     }
 
 private slots:
@@ -162,19 +201,24 @@ private slots:
     void cleanupTestCase()
     {
         qunsetenv("KPX_READER_WITHOUT");
-        set_picture_reader(m_reader);   // stops every reader
+        set_forked_reader_use(ForkedReaderUse::PngAndJpeg);
+        stop_readers();
     }
 
     void hostileDecoder_data()
     {
         QTest::addColumn<QByteArray>("without");
         QTest::addColumn<bool>("walled");
-        QTest::newRow("every wall") << QByteArray() << true;
-        QTest::newRow("without Landlock") << QByteArray("landlock") << true;
-        QTest::newRow("without namespaces") << QByteArray("namespaces") << true;
-        QTest::newRow("without seccomp") << QByteArray("seccomp") << true;
+        QTest::addColumn<bool>("forked");
+        QTest::newRow("every wall") << QByteArray() << true << false;
+        QTest::newRow("without Landlock") << QByteArray("landlock") << true << false;
+        QTest::newRow("without namespaces") << QByteArray("namespaces") << true << false;
+        QTest::newRow("without seccomp") << QByteArray("seccomp") << true << false;
         // Where nothing stops them, the plugin's checks do find their way out.
-        QTest::newRow("without any wall") << QByteArray("landlock,namespaces,seccomp") << false;
+        QTest::newRow("without any wall") << QByteArray("landlock,namespaces,seccomp") << false << false;
+        // The decoding process of a reader forked from the caller (where PNG and JPEG files are
+        // decoded with libpng and libjpeg) is walled in the same way.
+        QTest::newRow("forked reader") << QByteArray() << true << true;
     }
 
     // A decoder taken over tries every way out, twice (the second time it also looks for what
@@ -185,7 +229,8 @@ private slots:
     {
         QFETCH(QByteArray, without);
         QFETCH(bool, walled);
-        use_reader(without);
+        QFETCH(bool, forked);
+        use_reader(without, forked);
         const QString secret = m_dir.filePath(QStringLiteral("secret.txt"));
         QVERIFY(write_file(secret, "the user's own words\n"));
         const QByteArray socketPath = QFile::encodeName(m_dir.filePath(QStringLiteral("listening.sock")));
@@ -203,13 +248,14 @@ private slots:
         // to be attacked.
         QImage plain(8, 8, QImage::Format_RGB32);
         plain.fill(Qt::blue);
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        QVERIFY(plain.save(&png, "png"));
-        QVERIFY(prepare_picture_readers(2).isEmpty());
-        QVERIFY(load_picture_data(png.data(), QStringLiteral("x.png")).ok());
+        const QString plainPath = m_dir.filePath(QStringLiteral("plain.png"));
+        QVERIFY(plain.save(plainPath, "png"));
+        if (!forked) QVERIFY(prepare_picture_readers(2).isEmpty());
+        QVERIFY(load(plainPath).ok());
         const std::map<int, QByteArray> others = descendants();
         QVERIFY2(!others.empty(), "the readers are running");
+        if (forked)   // and they are forks of the helper, not kpx-read
+            for (const auto &[pid, name] : others) QVERIFY2(!name.startsWith("kpx-read"), name.constData());
 
         const QByteArray escapee = "kpx-esc-" + QByteArray::number(::getpid() % 10000000);
         QByteArray targets = "KPXHOSTILE\nsecret " + QFile::encodeName(secret) + "\nsocket " + socketPath + "\nabstract "
@@ -224,7 +270,7 @@ private slots:
 
         QStringList reports;
         for (const QString &file : {path, path, lurking, path}) {
-            const LoadedPicture picture = load_picture(file);
+            const LoadedPicture picture = load(file);
             QVERIFY2(picture.ok(), qPrintable(picture.reason()));
             reports << report_of(picture.value());
         }
@@ -242,7 +288,7 @@ private slots:
             // no process is dumpable and no descriptor is inherited, walls that are always there.)
             for (const char *way : {"read ", "connect ", "udp ", "signal "})
                 QVERIFY2(escaped.join(QLatin1Char('\n')).contains(QLatin1String(way)), way);
-            set_picture_reader(m_reader);
+            stop_readers();
             for (const int pid : processes_named(escapee)) ::kill(pid, SIGKILL);
             return;
         }
@@ -257,7 +303,7 @@ private slots:
         ::close(pipeFds[1]);
 
         // Whatever the decoder started ends with the reader.
-        set_picture_reader(m_reader);
+        stop_readers();
         QList<int> left;
         for (int i = 0; i < 200; ++i, QThread::msleep(10))
             if ((left = processes_named(escapee)).isEmpty()) break;
