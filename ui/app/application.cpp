@@ -4,6 +4,7 @@
 
 #include "ui/app/mainwindow.h"
 #include "ui/common/form.h"
+#include "ui/common/look.h"
 #include "ui/common/helpwindow.h"
 #include "ui/editor/editcommands.h"
 #include "ui/app/splash.h"
@@ -39,6 +40,7 @@ void prepare_application()
     QApplication::setQuitOnLastWindowClosed(false);
     // Every picture Qt decodes for us (the clipboard's too) stays within the budget.
     QImageReader::setAllocationLimit(int(kPictureByteBudget / (1024 * 1024)));
+    install_style();
     install_font_substitutions();
 }
 

@@ -76,7 +76,7 @@ MainWindow::MainWindow(Document &document, Cues &cues, QWidget *parent)
     buildClient();
 
     connect(m_view, &CanvasView::pressed, m_tools, &ToolController::press);
-    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPoint position, Qt::KeyboardModifiers modifiers) {
+    connect(m_view, &CanvasView::moved, this, [this](int buttons, QPointF position, Qt::KeyboardModifiers modifiers) {
         showCoordinates(position);
         m_tools->move(buttons, position, modifiers);
     });
@@ -147,7 +147,7 @@ void MainWindow::buildClient()
     connect(m_undo, &SurfaceWidget::clicked, this, [this] { runCommand(Command::Undo); });
 
     auto *mouse = static_cast<QLabel *>(form.add({Control::Picture, "Image1", "", {113, 283, 32, 32}}));
-    mouse->setPixmap(asset_pixmap(QStringLiteral("mouse"), {32, 32}));
+    show_picture(mouse, asset_pixmap(QStringLiteral("mouse"), {32, 32}), PictureKind::Decoration);
     mouse->lower();
 
     m_coordinates = static_cast<QLabel *>(
@@ -162,7 +162,7 @@ void MainWindow::buildClient()
     });
     for (const auto &[name, picture] : {std::pair{"imgSwitch5u", "switch_on"}, std::pair{"imgSwitch5d", "switch_off"}}) {
         auto *sw = form.get<QLabel>(name);
-        sw->setPixmap(asset_pixmap(QString::fromLatin1(picture), {32, 32}));
+        show_picture(sw, asset_pixmap(QString::fromLatin1(picture), {32, 32}), PictureKind::Decoration);
         m_switches << sw;
     }
 
@@ -223,7 +223,8 @@ void MainWindow::showToolPictures(int selected)
 {
     for (int i = 0; i < m_toolButtons.size(); ++i) {
         const QString word = QString::fromLatin1(tool_table()[i].word);
-        m_toolButtons[i]->setPixmap(asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), kToolButtonSize));
+        show_picture(m_toolButtons[i], asset_pixmap(QStringLiteral("tool_%1_%2").arg(word, i == selected ? "down" : "up"), kToolButtonSize),
+                     PictureKind::Decoration);
         m_toolOptions[i]->setChecked(i == selected);
     }
 }
@@ -250,7 +251,7 @@ void MainWindow::buildNotice(Form &form)
         part->onClick = [this] { runCommand(Command::Resample); };
     }
     panel->onClick = [this] { runCommand(Command::Resample); };
-    inPanel.get<QLabel>("imgNoticeIcon")->setPixmap(asset_pixmap(QStringLiteral("notice"), {32, 32}));
+    show_picture(inPanel.get<QLabel>("imgNoticeIcon"), asset_pixmap(QStringLiteral("notice"), {32, 32}), PictureKind::Decoration);
     panel->hide();
     m_notice = panel;
 }
@@ -429,7 +430,7 @@ bool MainWindow::mayDropChanges()
     return false;
 }
 
-void MainWindow::showCoordinates(QPoint position)
+void MainWindow::showCoordinates(QPointF position)
 {
     const QPoint cell = m_view->cellAt(position);
     const QString text = number_text(cell.x()) + QLatin1Char(',') + number_text(cell.y());

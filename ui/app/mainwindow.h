@@ -107,7 +107,7 @@ private:
     void showToolPictures(int selected);
     // The commands that work on selected cells are on while cells are selected.
     void enableSelectionCommands(bool selected);
-    void showCoordinates(QPoint position);
+    void showCoordinates(QPointF position);
     void showCanvas();
     void showUndoPicture();
 

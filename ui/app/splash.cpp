@@ -32,7 +32,7 @@ Splash::Splash(int picture, QWidget *parent)
         {Control::Label, "lblVersion", "", {132, 10, 38, 13}, Face::Small, 0, Qt::AlignRight | Qt::AlignVCenter},
         {Control::Label, "Label1", "Loading. . .", {128, 54, 42, 10}, Face::Small},
     });
-    inFrame.get<QLabel>("imgDisp")->setPixmap(asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}));
+    show_picture(inFrame.get<QLabel>("imgDisp"), asset_pixmap(QStringLiteral("splash_%1").arg(picture), {78, 46}), PictureKind::Decoration);
     inFrame.get<QLabel>("lblVersion")->setText(versionText());
 }
 

@@ -64,7 +64,7 @@ AboutDialog::AboutDialog(Cues &cues, QWidget *parent, const QPixmap &logo)
         picture = QPixmap(QStringLiteral(":/assets/logo.png"));
     if (picture.isNull())
         picture = drawn_logo();
-    form.get<QLabel>("Image2")->setPixmap(picture);
+    show_picture(form.get<QLabel>("Image2"), picture, PictureKind::Decoration);
 
     auto *cont = form.get<QPushButton>("Command1");
     cont->setFocus();

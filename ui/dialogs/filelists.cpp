@@ -10,12 +10,27 @@
 #include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
 namespace kpx {
 
 namespace {
+
+// Items no wider than the list shows, so that a long name is elided (the list's elide mode)
+// instead of running on out of sight behind a sideways scroll bar.
+class WithinWidth : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(parent()))
+            size.setWidth(std::min(size.width(), view->viewport()->width()));
+        return size;
+    }
+};
 
 QString clean_native(const QString &path)
 {
@@ -200,6 +215,9 @@ FileList::FileList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new WithinWidth(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);   // laid out again for the width the list gets
     m_path = clean_native(QDir::currentPath());
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         const QString name = fileName();

@@ -352,8 +352,8 @@ void OpenDialog::clearPreview()
 void OpenDialog::refreshPreview()
 {
     const QPixmap pixmap = QPixmap::fromImage(shown(m_preview.image()));   // a console screen in the shown palette
-    m_picPreview->setPixmap(pixmap);
-    m_imgPreview->setPixmap(pixmap.scaled(m_imgPreview->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    show_picture(m_picPreview, pixmap, PictureKind::Pixels);
+    show_picture(m_imgPreview, pixmap.scaled(m_imgPreview->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), PictureKind::Pixels);
 }
 
 } // namespace kpx

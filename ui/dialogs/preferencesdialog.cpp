@@ -190,8 +190,8 @@ void PreferencesDialog::setSwitchPictures(const QPixmap &on, const QPixmap &off)
 
 void PreferencesDialog::updateSwitchPictures()
 {
-    m_soundPicture->setPixmap(m_sound->isChecked() ? m_on : m_off);
-    m_voicePicture->setPixmap(m_voice->isChecked() ? m_on : m_off);
+    show_picture(m_soundPicture, m_sound->isChecked() ? m_on : m_off, PictureKind::Decoration);
+    show_picture(m_voicePicture, m_voice->isChecked() ? m_on : m_off, PictureKind::Decoration);
 }
 
 void PreferencesDialog::reject()

@@ -38,7 +38,8 @@ constexpr int kFirstSize = 4, kLastSize = 32, kDefaultSizePosition = 4;
 constexpr int kLastNudgeColumn = 78;
 
 // The arrow on a nudge button: a small triangle pointing the way the text moves (dx, dy each
-// -1, 0 or 1), drawn at the screen's scale so it stays sharp.
+// -1, 0 or 1), drawn at the screen's scale so it stays sharp. A diagonal one is a right-angled
+// triangle in the corner it points to (a turned arrowhead reads as pointing sideways).
 QIcon nudge_arrow(int dx, int dy, qreal ratio)
 {
     const int side = 9;
@@ -47,13 +48,21 @@ QIcon nudge_arrow(int dx, int dy, qreal ratio)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(side / 2.0, side / 2.0);
-    p.rotate(std::atan2(double(dy), double(dx)) * 180.0 / M_PI);   // the arrow below points right
     QPainterPath arrow;
-    const double r = side / 2.0;
-    arrow.moveTo(r, 0);
-    arrow.lineTo(-r * 0.6, -r * 0.8);
-    arrow.lineTo(-r * 0.6, r * 0.8);
+    if (dx != 0 && dy != 0) {
+        const double near = 1.5, far = side - 1.5;
+        const QPointF corner(dx < 0 ? near : far, dy < 0 ? near : far);
+        arrow.moveTo(corner);
+        arrow.lineTo(dx < 0 ? far : near, corner.y());
+        arrow.lineTo(corner.x(), dy < 0 ? far : near);
+    } else {
+        p.translate(side / 2.0, side / 2.0);
+        p.rotate(std::atan2(double(dy), double(dx)) * 180.0 / M_PI);   // the arrow below points right
+        const double r = side / 2.0;
+        arrow.moveTo(r, 0);
+        arrow.lineTo(-r * 0.6, -r * 0.8);
+        arrow.lineTo(-r * 0.6, r * 0.8);
+    }
     arrow.closeSubpath();
     p.fillPath(arrow, Qt::black);
     p.end();
@@ -243,7 +252,7 @@ void TextDialog::draw_styled_text(int style)
 
 void TextDialog::refreshPreview()
 {
-    m_picSample->setPixmap(QPixmap::fromImage(m_preview));
+    show_picture(m_picSample, QPixmap::fromImage(m_preview), PictureKind::Pixels);
 }
 
 // Vertical part first, then horizontal; each limit is tested on the value before the move.

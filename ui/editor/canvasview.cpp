@@ -105,8 +105,12 @@ QPoint CanvasView::origin() const
 
 QPoint CanvasView::cellAt(QPointF position) const
 {
-    const QPointF device = position * ratio() - QPointF(origin());
-    return {int(std::floor(device.x() / m_zoom)), int(std::floor(device.y() / m_zoom))};
+    // The device pixel first: a pointer on device pixel d comes as d / ratio, which multiplied
+    // back may fall a hair short of d.
+    const QPointF device = position * ratio();
+    const auto pixel = [](qreal v) { return int(std::floor(v + 1e-6)); };
+    const QPoint at = QPoint(pixel(device.x()), pixel(device.y())) - origin();
+    return {int(std::floor(double(at.x()) / m_zoom)), int(std::floor(double(at.y()) / m_zoom))};
 }
 
 QRectF CanvasView::viewRect(const QRect &cells) const
@@ -315,29 +319,19 @@ void CanvasView::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
-namespace {
-// The view pixel a position lies in. Above a scale factor of 1 positions come in fractions of
-// a view pixel; rounding would move a position in the right half of a view pixel into the
-// next one, which at the zooms where a canvas pixel is one view pixel is the next canvas pixel.
-QPoint view_pixel(QPointF position)
-{
-    return {int(std::floor(position.x())), int(std::floor(position.y()))};
-}
-} // namespace
-
 void CanvasView::mousePressEvent(QMouseEvent *e)
 {
-    if (const int b = button_code(e->button())) emit pressed(b, view_pixel(e->position()), e->modifiers());
+    if (const int b = button_code(e->button())) emit pressed(b, e->position(), e->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *e)
 {
-    emit moved(button_code(e->buttons()), view_pixel(e->position()), e->modifiers());
+    emit moved(button_code(e->buttons()), e->position(), e->modifiers());
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (const int b = button_code(e->button())) emit released(b, view_pixel(e->position()), e->modifiers());
+    if (const int b = button_code(e->button())) emit released(b, e->position(), e->modifiers());
 }
 
 } // namespace kpx

@@ -43,8 +43,9 @@ public:
     void setSelection(const QRect &cells);
     const QRect &selection() const { return m_selection; }
 
-    // The canvas pixel under a position in view coordinates (the mouse events' positions);
-    // positions off the canvas give pixels outside it (negative or beyond the edge).
+    // The canvas pixel under a position in view coordinates (the mouse events' positions, which
+    // above a scale factor of 1 fall between view pixels: the device pixel under the pointer
+    // decides); positions off the canvas give pixels outside it (negative or beyond the edge).
     QPoint cellAt(QPointF position) const;
     // Where canvas pixels lie in view coordinates (for drawing over them).
     QRectF viewRect(const QRect &cells) const;
@@ -79,9 +80,10 @@ public:
 signals:
     // Buttons as the tools count them: 1 left, 2 right, 4 middle; moves report the sum held.
     // The keys held (Shift, Alt) come with each.
-    void pressed(int button, QPoint position, Qt::KeyboardModifiers modifiers);
-    void moved(int buttons, QPoint position, Qt::KeyboardModifiers modifiers);
-    void released(int button, QPoint position, Qt::KeyboardModifiers modifiers);
+    // The positions are the events' own, in view coordinates (cellAt() takes them).
+    void pressed(int button, QPointF position, Qt::KeyboardModifiers modifiers);
+    void moved(int buttons, QPointF position, Qt::KeyboardModifiers modifiers);
+    void released(int button, QPointF position, Qt::KeyboardModifiers modifiers);
     void zoomChanged(int zoom);
 
 protected:

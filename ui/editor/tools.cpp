@@ -35,7 +35,7 @@ struct Dot {
             w.document.draw([&](Canvas &c) { c.drawDot(at, w.colors.of(button)); });
         }
     }
-    static void release(ToolWork &w, int button, QPoint)
+    static void release(ToolWork &w, int button, QPointF)
     {
         if (bool *flag = w.strokeFlag(button)) {
             *flag = false;
@@ -62,8 +62,8 @@ struct Freehand {
         w.document.draw([&](Canvas &c) { c.drawLine(from, to, w.colors.of(button)); });
         from = to;
     }
-    static void move(ToolWork &w, int buttons, QPoint position) { extend(w, buttons, w.cellAt(position)); }
-    static void release(ToolWork &w, int button, QPoint position)
+    static void move(ToolWork &w, int buttons, QPointF position) { extend(w, buttons, w.cellAt(position)); }
+    static void release(ToolWork &w, int button, QPointF position)
     {
         extend(w, button, w.cellAt(position));
         Dot::release(w, button, position);
@@ -86,13 +86,13 @@ void start_drag(ToolWork &w, bool *flag, QPoint at)
 // LINE: a rubber band from the press to the pointer, drawn for good at the release.
 struct Line {
     static void press(ToolWork &w, int button, QPoint at) { start_drag(w, w.strokeFlag(button), at); }
-    static void move(ToolWork &w, int buttons, QPoint position)
+    static void move(ToolWork &w, int buttons, QPointF position)
     {
         const bool *flag = w.strokeFlag(buttons);   // both buttons held: no flag, no band
         const QPoint at = w.cellAt(position);
         if (flag && *flag) w.drawRubberBand(&Canvas::drawLine, at, buttons);
     }
-    static void release(ToolWork &w, int button, QPoint position)
+    static void release(ToolWork &w, int button, QPointF position)
     {
         if (bool *flag = w.strokeFlag(button); flag && *flag) {
             w.drawRubberBand(&Canvas::drawLine, w.cellAt(position), button);
@@ -107,12 +107,12 @@ struct Line {
 struct Box {
     static auto shape(const ToolWork &w) { return w.modifiers & Qt::ShiftModifier ? &Canvas::drawFilledBox : &Canvas::drawBox; }
     static void press(ToolWork &w, int, QPoint at) { start_drag(w, &w.leftStroke, at); }
-    static void move(ToolWork &w, int buttons, QPoint position)
+    static void move(ToolWork &w, int buttons, QPointF position)
     {
         // With both buttons held the canvas shows no band, as it was when the drag started.
         if (w.leftStroke) w.drawRubberBand(shape(w), w.cellAt(position), buttons);
     }
-    static void release(ToolWork &w, int button, QPoint position)
+    static void release(ToolWork &w, int button, QPointF position)
     {
         if (w.leftStroke) {
             w.drawRubberBand(shape(w), w.cellAt(position), button);
@@ -133,7 +133,7 @@ struct Text {
 
 // FILL: a flood fill at the release, in the colour of the button last released over it.
 struct Fill {
-    static void release(ToolWork &w, int button, QPoint position)
+    static void release(ToolWork &w, int button, QPointF position)
     {
         const QPoint at = w.cellAt(position);
         if (button == 1 || button == 2) w.fillColor = w.colors.of(button);
@@ -174,11 +174,11 @@ struct Select {
             if (w.selectionChanged) w.selectionChanged();
         }
     }
-    static void move(ToolWork &w, int buttons, QPoint position)
+    static void move(ToolWork &w, int buttons, QPointF position)
     {
         if (buttons & 1) follow(w, w.cellAt(position));
     }
-    static void release(ToolWork &w, int button, QPoint position)
+    static void release(ToolWork &w, int button, QPointF position)
     {
         if (button != 1) return;
         const QPoint at = w.cellAt(position);
@@ -237,12 +237,12 @@ std::span<const ToolKey> tool_keys()
     return kToolKeys;
 }
 
-QPoint ToolWork::viewCell(QPoint position) const
+QPoint ToolWork::viewCell(QPointF position) const
 {
     return host.view().cellAt(position);
 }
 
-QPoint ToolWork::cellAt(QPoint position)
+QPoint ToolWork::cellAt(QPointF position)
 {
     cell = viewCell(position);
     return cell;
@@ -371,7 +371,7 @@ void ToolController::setTool(int index)
     emit toolChanged(index);
 }
 
-void ToolController::press(int button, QPoint position, Qt::KeyboardModifiers modifiers)
+void ToolController::press(int button, QPointF position, Qt::KeyboardModifiers modifiers)
 {
     m_work.modifiers = modifiers;
     m_work.document.canvas().setPenWidth(m_work.brushSize);
@@ -384,14 +384,14 @@ void ToolController::press(int button, QPoint position, Qt::KeyboardModifiers mo
     if (const auto handler = tool_table()[m_tool].press) handler(m_work, button, at);
 }
 
-void ToolController::move(int buttons, QPoint position, Qt::KeyboardModifiers modifiers)
+void ToolController::move(int buttons, QPointF position, Qt::KeyboardModifiers modifiers)
 {
     m_work.modifiers = modifiers;
     if (buttons & m_picking) return;
     if (const auto handler = tool_table()[m_tool].move) handler(m_work, buttons, position);
 }
 
-void ToolController::release(int button, QPoint position, Qt::KeyboardModifiers modifiers)
+void ToolController::release(int button, QPointF position, Qt::KeyboardModifiers modifiers)
 {
     m_work.modifiers = modifiers;
     if (m_picking & button) {

@@ -63,9 +63,9 @@ struct ToolWork {
     std::function<void()> selectionChanged;
 
     // The cell under a view position, which becomes the last cell.
-    QPoint cellAt(QPoint position);
+    QPoint cellAt(QPointF position);
     // The cell under a view position (the one mapping the tools use).
-    QPoint viewCell(QPoint position) const;
+    QPoint viewCell(QPointF position) const;
     // The flag of a stroke with that button (1 left, 2 right), or nullptr for any other.
     bool *strokeFlag(int button);
     // LINE and BOX: puts the canvas back as it was at the press and draws the shape from the
@@ -98,8 +98,8 @@ struct ToolSpec {
     char key;           // the key that selects it
     const char *tip;    // what its button's tooltip says it does
     void (*press)(ToolWork &work, int button, QPoint cell);
-    void (*move)(ToolWork &work, int buttons, QPoint position);
-    void (*release)(ToolWork &work, int button, QPoint position);
+    void (*move)(ToolWork &work, int buttons, QPointF position);
+    void (*release)(ToolWork &work, int button, QPointF position);
 };
 
 // The tools by index, PIXEL (selected at the start) first.
@@ -143,9 +143,10 @@ public:
 
     // Mouse events on the view; buttons 1 left, 2 right, 4 middle (a move gives the sum held).
     // A press with Alt held picks the colour under the pointer whatever the tool.
-    void press(int button, QPoint position, Qt::KeyboardModifiers modifiers = {});
-    void move(int buttons, QPoint position, Qt::KeyboardModifiers modifiers = {});
-    void release(int button, QPoint position, Qt::KeyboardModifiers modifiers = {});
+    // Positions are the view's (CanvasView::cellAt).
+    void press(int button, QPointF position, Qt::KeyboardModifiers modifiers = {});
+    void move(int buttons, QPointF position, Qt::KeyboardModifiers modifiers = {});
+    void release(int button, QPointF position, Qt::KeyboardModifiers modifiers = {});
 
     // The selection and its commands.
     const Selection &selection() const { return m_work.selection; }

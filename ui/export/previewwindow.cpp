@@ -187,7 +187,13 @@ void PreviewWindow::showScreen()
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
     const QImage picture = shown(console::render_screen(m_screen, console::Font::system(), m_zoom, cellHeight()));
-    m_picture->setPixmap(QPixmap::fromImage(picture));
+    // Above 100 % the screen's pixels become blocks of device pixels, where that stays within
+    // the limit (else the label scales it).
+    const qreal r = m_picture->devicePixelRatioF();
+    if (double(pixels) * m_zoom * m_zoom * r * r <= double(kMaxPicturePixels))
+        show_picture(m_picture, QPixmap::fromImage(picture), PictureKind::Pixels);
+    else
+        m_picture->setPixmap(QPixmap::fromImage(picture));
     m_picture->resize(picture.size());
     // As large as the screen allows, the picture whole where it fits.
     const QRect available = QWidget::screen() ? QWidget::screen()->availableGeometry() : QRect(0, 0, 1280, 1024);

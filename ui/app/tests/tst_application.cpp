@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QFile>
 #include <QtTest>
 
 using namespace kpx;
@@ -63,6 +64,8 @@ void click(QWidget *dialog, const char *button)
 class TestApplication : public QObject {
     Q_OBJECT
 private slots:
+    // As the program's main() does before it starts.
+    void initTestCase() { prepare_application(); }
     void init()
     {
         set_picture_reader(qEnvironmentVariable("KPX_BIN_DIR") + QStringLiteral("/kpx-read"));   // the program's folder
@@ -73,6 +76,7 @@ private slots:
     }
     void cleanup() { m_app.reset(); }
 
+    void firstPaintLoadsNoImagePlugin();   // first: nothing has read a picture yet
     void startsWithDialogsHidden();
     void textToolRunsTheTextDialog();
     void noticeAndMenuOpenTheResampleDialog();
@@ -99,6 +103,21 @@ private:
     }
     std::unique_ptr<Application> m_app;
 };
+
+// The main window is made and painted without loading any image plugin: they load when a
+// picture is first read (the menu bar's standard icon once loaded them all).
+void TestApplication::firstPaintLoadsNoImagePlugin()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(&m_app->mainWindow()));
+    QCoreApplication::processEvents();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n'))
+        if (line.contains("/imageformats/")) plugins << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    plugins.removeDuplicates();
+    QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QLatin1Char(' '))));
+}
 
 void TestApplication::startsWithDialogsHidden()
 {

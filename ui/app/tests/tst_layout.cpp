@@ -199,10 +199,11 @@ void TstLayout::noticeIconClearOfTexts()
     auto *icon = panel->findChild<QLabel *>(QStringLiteral("imgNoticeIcon"));
     QVERIFY(icon);
     const QImage picture = icon->pixmap().toImage();
+    const qreal r = picture.devicePixelRatio();   // above 100 % the picture is in device pixels
     QRect drawn;   // the icon's opaque pixels, in the panel
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            if (qAlpha(picture.pixel(x, y)) > 0) drawn |= QRect(x, y, 1, 1);
+            if (qAlpha(picture.pixel(x, y)) > 0) drawn |= QRect(int(x / r), int(y / r), 1, 1);
     QVERIFY(!drawn.isEmpty());
     drawn.translate(icon->geometry().topLeft());
     for (const char *name : {"lblDitherNeeded", "lblClickHere"}) {

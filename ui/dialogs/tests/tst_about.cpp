@@ -30,7 +30,7 @@ private slots:
         QCOMPARE(about.size(), QSize(536, 297));
         QCOMPARE(version->text(), QStringLiteral("x.x.x"));
         QCOMPARE(version->pos(), QPoint(8, 8));
-        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Image2"))->pixmap().size(), QSize(78, 46));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Image2"))->pixmap().deviceIndependentSize().toSize(), QSize(78, 46));
 
         // Enter presses Continue.
         QTimer::singleShot(0, &about, [&] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -152,6 +153,15 @@ private slots:
         QCOMPARE(list.item(0)->text(), name);
         QCOMPARE(list.item(0)->toolTip(), name);
         QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
+        // Shown, the name's place is no wider than the list (so it is elided there), and no
+        // sideways scrolling hides its end; also after the list has grown.
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        for (int width : {120, 200}) {
+            list.resize(width, 200);
+            QTRY_COMPARE(list.visualItemRect(list.item(0)).width(), list.viewport()->width());
+            QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+        }
     }
 
     // The path box: a folder opens, a file opens its folder and is selected (switching to

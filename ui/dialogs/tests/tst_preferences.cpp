@@ -11,6 +11,14 @@
 #include <QTimer>
 #include <QTest>
 
+// A label's picture in its own pixels (above 100 % a label holds it in device pixels).
+static QImage logical(const QPixmap &p)
+{
+    QImage image = p.toImage().scaled(p.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
 using namespace kpx;
 
 using CueList = QList<QPair<bool, int>>;  // (voice?, number) of every cue that got past its switch
@@ -35,7 +43,7 @@ struct Fixture {
     QCheckBox *voice() { return prefs->findChild<QCheckBox *>(QStringLiteral("chkVoice")); }
     QImage picture(const char *name)
     {
-        return prefs->findChild<QLabel *>(QLatin1String(name))->pixmap().toImage();
+        return logical(prefs->findChild<QLabel *>(QLatin1String(name))->pixmap());
     }
 };
 
@@ -72,9 +80,9 @@ private slots:
         QCOMPARE(tag->maxLength(), 3);
         QVERIFY(p.findChild<QCheckBox *>(QStringLiteral("chkSigTag"))->isHidden());
         // Both switches show the switch-on picture, which differs from the switch-off one.
-        QCOMPARE(f.picture("picSoundSwitch"), p.switchOnPicture().toImage());
-        QCOMPARE(f.picture("picVoiceSwitch"), p.switchOnPicture().toImage());
-        QVERIFY(p.switchOnPicture().toImage() != p.switchOffPicture().toImage());
+        QCOMPARE(f.picture("picSoundSwitch"), logical(p.switchOnPicture()));
+        QCOMPARE(f.picture("picVoiceSwitch"), logical(p.switchOnPicture()));
+        QVERIFY(logical(p.switchOnPicture()) != logical(p.switchOffPicture()));
         QCOMPARE(p.switchOnPicture().size(), QSize(32, 32));
         // The cue switches are the dialog's boxes.
         f.sound()->setChecked(false);
@@ -107,10 +115,10 @@ private slots:
 
         clickBox(box);
         QVERIFY(!box->isChecked());
-        QCOMPARE(f.picture(picture), f.prefs->switchOffPicture().toImage());
+        QCOMPARE(f.picture(picture), logical(f.prefs->switchOffPicture()));
         clickBox(box);
         QVERIFY(box->isChecked());
-        QCOMPARE(f.picture(picture), f.prefs->switchOnPicture().toImage());
+        QCOMPARE(f.picture(picture), logical(f.prefs->switchOnPicture()));
         QCOMPARE(f.cues, cuesFromTwoClicks);
     }
 
@@ -122,8 +130,8 @@ private slots:
         off.fill(Qt::darkRed);
         PreferencesDialog prefs(cues, nullptr, on, off);
         prefs.findChild<QCheckBox *>(QStringLiteral("chkVoice"))->setChecked(false);
-        QCOMPARE(prefs.findChild<QLabel *>(QStringLiteral("picSoundSwitch"))->pixmap().toImage(), on.toImage());
-        QCOMPARE(prefs.findChild<QLabel *>(QStringLiteral("picVoiceSwitch"))->pixmap().toImage(), off.toImage());
+        QCOMPARE(logical(prefs.findChild<QLabel *>(QStringLiteral("picSoundSwitch"))->pixmap()), on.toImage());
+        QCOMPARE(logical(prefs.findChild<QLabel *>(QStringLiteral("picVoiceSwitch"))->pixmap()), off.toImage());
     }
 
     // Opening and closing without changes: voice cue 3, then voice cue 4, whichever way it closes.
@@ -193,3 +201,4 @@ private slots:
 
 QTEST_MAIN(TestPreferences)
 #include "tst_preferences.moc"
+

@@ -19,6 +19,7 @@
 #include "ui/export/colorchecks.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
@@ -58,6 +59,8 @@ private slots:
     void readoutChangesOnlyBetweenCells();
     void viewMapping_data();
     void viewMapping();
+    void pointerOnEveryDevicePixel_data();
+    void pointerOnEveryDevicePixel();
     void zoomCommandsAndWheel();
     void toolsAtThreeZooms();
     void grid_data();
@@ -311,6 +314,67 @@ void TestEditor::viewMapping()
     QCOMPARE(m_window->findChild<QWidget *>("lblColorSample_9")->geometry(), QRect(363, 292 + dy, 50, 12));
     QCOMPARE(m_window->findChild<QWidget *>("lblCoordinates")->geometry(), QRect(112, 312 + dy, 33, 11));
     QCOMPARE(m_window->findChild<QWidget *>("picUndo")->geometry(), QRect(16, 263, 80, 48));
+}
+
+// At any scale factor the pointer on a device pixel of the view works on the canvas pixel
+// drawn on that device pixel, across every cell edge. The platform reports the pointer on
+// device pixel d at d / scale in view coordinates, so above 100 % positions fall between view
+// pixels (at 150 % a cell of 7 device pixels ends inside a view pixel). The picture's pixels
+// carry their own coordinates in their colour; CTest runs this at 100 % and at 150 %.
+void TestEditor::pointerOnEveryDevicePixel_data()
+{
+    QTest::addColumn<int>("zoom");        // device pixels per canvas pixel
+    QTest::addColumn<QPoint>("scroll");   // device pixels
+    QTest::addColumn<bool>("grid");
+    for (int zoom : {1, 2, 3, 5, 7, 9, 11})
+        QTest::addRow("%d", zoom) << zoom << QPoint() << false;
+    QTest::newRow("20, scrolled") << 20 << QPoint(13, 7) << false;
+    QTest::newRow("7, grid") << 7 << QPoint() << true;
+}
+
+void TestEditor::pointerOnEveryDevicePixel()
+{
+    QFETCH(int, zoom);
+    QFETCH(QPoint, scroll);
+    QFETCH(bool, grid);
+    CanvasView &v = m_window->view();
+    m_window->restoreClientSize(QSize(1000, 700));
+    if (grid) m_window->action("mnuGrid")->trigger();
+    v.setZoom(zoom);
+    v.horizontalBar()->setValue(scroll.x());
+    v.verticalBar()->setValue(scroll.y());
+    QImage picture(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) picture.setPixel(x, y, qRgb(1 + 3 * x, 1 + 5 * y, 99));
+    v.setPicture(picture);
+    const QImage shown = v.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal r = v.devicePixelRatioF();
+    QCOMPARE(shown.devicePixelRatio(), r);
+    // The canvas pixel drawn on a device pixel; nothing for the grid's lines and the surround.
+    const auto drawnAt = [&](QPoint device) -> std::optional<QPoint> {
+        const QRgb c = shown.pixel(device);
+        if (qBlue(c) != 99 || (qRed(c) - 1) % 3 || (qGreen(c) - 1) % 5) return std::nullopt;
+        return QPoint((qRed(c) - 1) / 3, (qGreen(c) - 1) / 5);
+    };
+    auto *readout = m_window->findChild<QLabel *>("lblCoordinates");
+    int checked = 0;
+    // Along two rows and down two columns through the middle of the view (one of each pair is
+    // off the grid's lines).
+    const QPoint middle(shown.width() / 2, shown.height() / 2);
+    QList<QPoint> devicePixels;
+    for (int x = 0; x < shown.width(); ++x) devicePixels << QPoint(x, middle.y()) << QPoint(x, middle.y() + 3);
+    for (int y = 0; y < shown.height(); ++y) devicePixels << QPoint(middle.x(), y) << QPoint(middle.x() + 3, y);
+    for (const QPoint &device : std::as_const(devicePixels)) {
+        const std::optional<QPoint> drawn = drawnAt(device);
+        if (!drawn) continue;
+        const QPointF position = QPointF(device) / r;
+        QCOMPARE(v.cellAt(position), *drawn);
+        QMouseEvent e(QEvent::MouseMove, position, v.mapToGlobal(position), Qt::NoButton, {}, Qt::NoModifier);
+        QApplication::sendEvent(&v, &e);
+        QCOMPARE(readout->text(), number_text(drawn->x()) + QLatin1Char(',') + number_text(drawn->y()));
+        ++checked;
+    }
+    QVERIFY(checked > 100);
 }
 
 // View > Zoom In / Zoom Out / Fit with their keys, Ctrl+wheel about the pointer, the wheel
@@ -734,10 +798,21 @@ void TestEditor::threeStrokesUndoneAndRedone()
 QImage TestEditor::thumbnailOnScreen()
 {
     QWidget *thumbnail = m_window->findChild<QWidget *>("picUndo");
-    QTest::qWait(20);   // pending repaints reach the screen
+    QTest::qWait(20);   // pending repaints reach the window's backing store
+    // The window's backing store is what goes to the screen, in device pixels. (A grab of the
+    // screen would do at a scale factor of 1; the headless platform's grab ignores the scale
+    // factor and gives a quarter of the window at 200 %.)
+    const auto *store = dynamic_cast<const QImage *>(m_window->backingStore()->paintDevice());
+    if (!store) return {};
+    const qreal r = store->devicePixelRatio();
     const QPoint at = thumbnail->mapTo(m_window.get(), QPoint(0, 0));
-    const QPixmap shot = m_window->windowHandle()->screen()->grabWindow(m_window->winId(), at.x(), at.y(), 80, 48);
-    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+    // Each canvas pixel read at its middle: at 150 % the 1:1 thumbnail's pixels are one or
+    // two device pixels wide.
+    QImage shown(80, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x)
+            shown.setPixel(x, y, store->pixel(int((at.x() + x + 0.5) * r), int((at.y() + y + 0.5) * r)));
+    return shown;
 }
 
 void TestEditor::thumbnailShowsWhereUndoGoes()

@@ -577,8 +577,11 @@ void TestTools::selectionOutlineIsDrawnInTheView()
     useTool("select");
     drag(Qt::LeftButton, {{10, 5}, {20, 12}});
     CanvasView &v = m_window->view();
-    const QRect frame = v.viewRect(QRect(QPoint(10, 5), QPoint(20, 12))).toRect();
     const QImage shown = v.grab().toImage();
+    // The outline in the grab's device pixels.
+    const QRectF place = v.viewRect(QRect(QPoint(10, 5), QPoint(20, 12)));
+    const qreal r = shown.devicePixelRatio();
+    const QRect frame = QRectF(place.topLeft() * r, place.size() * r).toRect();
     auto onFrame = [&](const QImage &img) {
         int light = 0, dark = 0;
         for (int x = frame.left(); x <= frame.right(); ++x) {

@@ -37,6 +37,14 @@ using namespace kpx;
 
 namespace {
 
+// The Console Preview's picture in the screen's own pixels (above 100 % the window holds it in
+// device pixels, each screen pixel a block of them).
+QImage preview_picture(const QWidget *window)
+{
+    const QPixmap p = window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap();
+    return p.toImage().scaled(p.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 const QString kCorpus = testing::corpus_dir();
 // The end of every downgrade warning: how to avoid them.
 const QString kAvoid = QStringLiteral(" To avoid downgrades, reduce the picture with \"Paired cells\" on in Edit > Resample.");
@@ -769,7 +777,7 @@ private slots:
                  qPrintable(window->info()));
         QCOMPARE(window->consoleScreen().lines(), 46);   // the record is not drawn
         // Its font is the 50-line mode's: 8 x 8 cells, square pixels, as art viewers draw it.
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().size(), QSize(640, 46 * 8));
+        QCOMPARE(preview_picture(window).size(), QSize(640, 46 * 8));
 
         // Cancel leaves everything as it was.
         driver.run({fill({}, false, "cmdCancel")});
@@ -824,7 +832,7 @@ private slots:
         PreviewWindow *window = f.files.previewWindow();
         QVERIFY(window && window->isVisible());
         QVERIFY2(window->info().contains(QStringLiteral("23 lines, 0 downgraded cells")), qPrintable(window->info()));
-        const QImage shown = window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().toImage();
+        const QImage shown = preview_picture(window);
         QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 3), console_rgb(8));    // dark grey, a bright background
         QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 12), console_rgb(12));
     }
@@ -863,16 +871,16 @@ private slots:
         QCOMPARE(window->property("helpContextId").toInt(), PreviewWindow::HelpContext);
 
         auto *picture = window->findChild<QLabel *>(QStringLiteral("imgScreen"));
-        QCOMPARE(picture->pixmap().size(), QSize(640, 23 * 16));
+        QCOMPARE(preview_picture(window).size(), QSize(640, 23 * 16));
         // The downgraded cell: dark grey over light red shows light grey over light red.
-        const QImage shown = picture->pixmap().toImage();
+        const QImage shown = preview_picture(window);
         QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 3), console_rgb(7));
         QCOMPARE(shown.pixel(10 * 8 + 4, 10 * 16 + 12), console_rgb(12));
         auto *zoom = window->findChild<QComboBox *>(QStringLiteral("cboZoom"));
         QCOMPARE(zoom->count(), 4);
         zoom->setCurrentIndex(3);
         QCOMPARE(window->zoom(), 4);
-        QCOMPARE(picture->pixmap().size(), QSize(640 * 4, 23 * 16 * 4));
+        QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(640 * 4, 23 * 16 * 4));
 
         window->activateWindow();
         QTest::keyClick(window, Qt::Key_Escape);
@@ -918,7 +926,7 @@ private slots:
         window->findChild<QComboBox *>(QStringLiteral("cboZoom"))->setCurrentIndex(3);
         QCOMPARE(window->zoom(), 1);
         QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("cboZoom"))->currentIndex(), 0);
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("imgScreen"))->pixmap().height(), 16000);
+        QCOMPARE(preview_picture(window).height(), 16000);
 
         ModalDriver failing;
         failing.run({failing.message()});
