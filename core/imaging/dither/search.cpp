@@ -251,7 +251,7 @@ std::vector<unsigned short> clump_colors(const std::vector<unsigned char> &start
 }
 
 // Where the source is busy (not smooth), a pixel may also take a colour the start has not put
-// near it, when that colour does not stand out there: a grey, or a colour within 60 degrees of
+// near it, when that colour does not stand out there: a grey, or a colour within 30 degrees of
 // the hue of a source pixel of clear colour (chroma above 10). A red or cyan dot on the grey
 // edge of a black shape mixes to grey from afar, but from near it is a coloured fringe.
 void add_busy_colors(std::vector<unsigned short> &local, const std::vector<unsigned char> &smooth, const Planes &source,
@@ -272,7 +272,7 @@ void add_busy_colors(std::vector<unsigned short> &local, const std::vector<unsig
         const double rc = std::hypot(r.a, r.b);
         if (rc > 10)
             for (size_t c = 0; c < 16; ++c)
-                if (chroma[c] >= 5 && r.a * lab[c].a + r.b * lab[c].b > 0.5 * rc * chroma[c]) extra |= 1u << c;
+                if (chroma[c] >= 5 && r.a * lab[c].a + r.b * lab[c].b > 0.866 * rc * chroma[c]) extra |= 1u << c;
         local[p] = static_cast<unsigned short>(local[p] | extra);
     }
 }
