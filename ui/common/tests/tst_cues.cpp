@@ -153,15 +153,21 @@ private slots:
         QCOMPARE(alerts, 0);
     }
 
-    // A new cue of one kind cuts off the one still playing: one stream per kind at most.
+    // A new cue of one kind cuts off the one still playing: one stream per kind at most, and
+    // the last cue is heard. (The sink's monitor hears it however short it is; a cue of under
+    // half a second can come and go between two looks at the stream list on a busy machine.)
     void newCueCutsOffTheOld()
     {
         Cues cues;
         cues.setDirectory(cueDir());
-        for (int n = 1; n <= 8; ++n)
-            cues.play_voice_cue(n);
-        QTRY_VERIFY_WITH_TIMEOUT(ourStreams() > 0, 5000);
-        QVERIFY(mostStreamsDuring(800) <= 1);
+        int most = -1;
+        const int loudest = loudestOnMonitor([&] {
+            for (int n = 1; n <= 8; ++n)
+                cues.play_voice_cue(n);
+            most = mostStreamsDuring(1500);
+        });
+        QVERIFY2(loudest > 1000, qPrintable(QStringLiteral("loudest sample %1").arg(loudest)));
+        QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1 streams at once").arg(most)));
     }
 
     void missingOrBrokenFileSoundsTheAlert()
