@@ -15,6 +15,7 @@
 #include "core/canvas/canvas.h"
 #include "ui/editor/editcommands.h"
 #include "tests/fixtures/dialogdriver.h"
+#include "tests/fixtures/files.h"
 #include "ui/export/filecommands.h"
 
 #include <QAction>
@@ -57,6 +58,15 @@ void click(QWidget *dialog, const char *button)
         QFAIL(button);
     }
     b->click();
+}
+
+// The program's settings file lives beside the program: here, beside this test.
+QString settings_file() { return QCoreApplication::applicationDirPath() + "/KPX.INI"; }
+
+// Removes the settings file when the test ends, however it ends.
+auto settings_file_removed_at_end()
+{
+    return qScopeGuard([] { QFile::remove(settings_file()); });
 }
 
 } // namespace
@@ -262,18 +272,13 @@ void TestApplication::exportEntriesAskForTheirOwnFormat()
 
 void TestApplication::settingsFileFillsTheDialogsAndIsWrittenBack()
 {
-    // The program's settings file lives beside the program: here, beside this test.
-    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
+    const QString ini = settings_file();
     const QByteArray stored = "[Options]\r\nPCBviewer=PCBEDIT.EXE\r\nANSviewer=/usr/bin/less\r\n"
                               "BASviewer=VBDOS.EXE\r\nPreview_Toggle=1\r\nSound_Toggle=1\r\n"
                               "Voice_Toggle=0\r\nSigTaG=KPX\r\nSigTaG_Toggle=1\r\n[Text Tool]\r\n"
                               "Font=0\r\nFontSize=6\r\nText=HELLO\r\nTextStyle= 3\r\n[KPX]\r\nPairedCells=1\r\n";
-    {
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(stored);
-    }
-    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    QVERIFY(testing::write_file(ini, stored));
+    const auto removeIni = settings_file_removed_at_end();
     m_app = std::make_unique<Application>();
     m_app->start();
     MainWindow &w = m_app->mainWindow();
@@ -320,8 +325,8 @@ void TestApplication::settingsOfDialogsNeverOpenedAreWrittenAsLoaded_data()
 void TestApplication::settingsOfDialogsNeverOpenedAreWrittenAsLoaded()
 {
     QFETCH(QByteArray, stored);
-    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
-    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    const QString ini = settings_file();
+    const auto removeIni = settings_file_removed_at_end();
     const auto run = [&](bool openEarly) {
         QFile::remove(ini);
         if (!stored.isEmpty()) {
@@ -352,13 +357,9 @@ void TestApplication::settingsOfDialogsNeverOpenedAreWrittenAsLoaded()
 // The splash is on screen (painted) before the settings load, and gone once the main window is up.
 void TestApplication::splashPaintedBeforeSettingsLoad()
 {
-    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
-    {
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Text Tool]\r\nText=LOADED\r\n");
-    }
-    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    const QString ini = settings_file();
+    QVERIFY(testing::write_file(ini, "[Text Tool]\r\nText=LOADED\r\n"));
+    const auto removeIni = settings_file_removed_at_end();
 
     // A paint reaches the screen only once the window system has exposed the window. At the
     // splash's first such paint, the text box shows whether the settings have been read.
@@ -398,13 +399,9 @@ void TestApplication::recentFilesAndFitFromTheSettingsFile()
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(qRgb(255, 255, 85));
     QVERIFY(image.save(picture));
-    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
-    {
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[KPX]\r\nFit_To_Canvas=0\r\nRecent1=" + picture.toUtf8() + "\r\nRecent2=/nowhere/gone.bmp\r\n");
-    }
-    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    const QString ini = settings_file();
+    QVERIFY(testing::write_file(ini, "[KPX]\r\nFit_To_Canvas=0\r\nRecent1=" + picture.toUtf8() + "\r\nRecent2=/nowhere/gone.bmp\r\n"));
+    const auto removeIni = settings_file_removed_at_end();
     m_app = std::make_unique<Application>();
     m_app->start();
     MainWindow &w = m_app->mainWindow();
@@ -445,13 +442,9 @@ void TestApplication::displayPaletteFromTheMenuAndTheSettingsFile()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, loaded);
-    const QString ini = QCoreApplication::applicationDirPath() + "/KPX.INI";
-    {
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(stored);
-    }
-    auto removeIni = qScopeGuard([&] { QFile::remove(ini); });
+    const QString ini = settings_file();
+    QVERIFY(testing::write_file(ini, stored));
+    const auto removeIni = settings_file_removed_at_end();
     m_app = std::make_unique<Application>();
     m_app->start();
     MainWindow &w = m_app->mainWindow();
