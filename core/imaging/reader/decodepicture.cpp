@@ -323,6 +323,19 @@ QSize scaled_decode_size(QSize size)
 
 LoadedPicture decode_drawing(QIODevice &device, Placement placement);
 
+// The pixel format the decoder will give, or Format_Invalid when it does not say. Qt's JPEG
+// reader answers with a member it never set when the header is broken, so the value is taken as
+// the number it is and checked before it is used as a format.
+QImage::Format pixel_format_of(QImageReader &reader)
+{
+    const QImage::Format said = reader.imageFormat();
+    int number = 0;
+    static_assert(sizeof number == sizeof said);
+    std::memcpy(&number, &said, sizeof number);
+    return number > QImage::Format_Invalid && number < QImage::NImageFormats ? QImage::Format(number)
+                                                                              : QImage::Format_Invalid;
+}
+
 LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool drawingChecked = false)
 {
     const DecoderMessages decoder;
@@ -355,7 +368,7 @@ LoadedPicture decode_raster(QImageReader &reader, Placement placement, bool draw
             reader.setScaledSize(size);
         }
     }
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = pixel_format_of(reader);
     if (!fits_budget(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format))
         return failure(too_large(size));
     // Decoders that stop inside broken data (a bad run-length code) leave the rest of the
