@@ -367,9 +367,6 @@ private slots:
         write_file(d + QStringLiteral("huge.bmp"), bitmap_header(60000, 60000));
         write_file(d + QStringLiteral("cut.wmf"), read_all(kCorpus + QStringLiteral("/wmf/clipart-libreoffice-odk/beef.wmf")).left(40));
         write_file(d + QStringLiteral("cut.ico"), read_all(kCorpus + QStringLiteral("/ico/nsis/llama-blue.ico")).left(30));
-        // Found by fuzzing: a JPEG start and no header to speak of, of which Qt's reader tells a
-        // pixel format it never set.
-        write_file(d + QStringLiteral("headless.jpg"), QByteArray::fromHex("ffd8ff00000100020010101000000000"));
         QDir(d).mkdir(QStringLiteral("folder.bmp"));
         ::mkfifo(QFile::encodeName(d + QStringLiteral("pipe.bmp")).constData(), 0600);
         // Found by fuzzing: a header claiming a largest record of gigabytes in a tiny file.
@@ -380,9 +377,6 @@ private slots:
         QTest::newRow("huge dimensions") << d + "huge.bmp" << "";
         QTest::newRow("truncated metafile") << d + "cut.wmf" << "";
         QTest::newRow("truncated icon") << d + "cut.ico" << "";
-        QTest::newRow("jpeg without a header") << d + "headless.jpg"
-                                          << "The picture cannot be read (Unable to read image data: Corrupt JPEG data: 14 extraneous "
-                                             "bytes before marker 0xd9; JPEG datastream contains no image).";
         QTest::newRow("folder named like a picture") << d + "folder.bmp" << "This is a folder, not a picture file.";
         QTest::newRow("pipe named like a picture") << d + "pipe.bmp" << "This is not a regular file.";
         QTest::newRow("missing") << d + "gone.bmp" << "The file does not exist.";

@@ -346,6 +346,9 @@ private slots:
         badHeader[2 + 2 + 2] = 'X';   // the APP0 segment's name, then a damaged frame
         for (qsizetype i = badHeader.indexOf("\xFF\xC0"); i >= 0 && i < badHeader.indexOf("\xFF\xC0") + 6; ++i) badHeader[i + 2] = 0;
         QTest::newRow("jpeg, frame damaged") << badHeader << QString();
+        // Found by fuzzing: a JPEG start and no header to speak of (the pixel format Qt's reader
+        // tells for it is a value it never set; the fuzz seed of the same bytes checks that).
+        QTest::newRow("jpeg without a header") << QByteArray::fromHex("ffd8ff00000100020010101000000000") << QString();
     }
 
     void damagedFilesAsBefore()
